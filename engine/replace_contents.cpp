@@ -1,17 +1,18 @@
-// The mechanism that keeps a game executable from ever being lost: the new
-// bytes are decoded and checked in memory while the target is held open
-// without sharing; only then is the target overwritten in place, and a
-// failure while doing so (a full disk, a device error) writes the old bytes
-// back, which always fit, as the file already held them. In place rather
-// than through a temporary file swapped in: the target keeps its identity,
-// attributes and security, no second file can be left behind, and the one
-// handle stays unshared from the first look at the file to the final flush.
-// The price is memory: the decoded payload and the old file are both held,
-// which for a game executable is a few MB (hundreds of MB would still do).
+// The order of a crash-safe replacement. The target is never written: the
+// new bytes go to a temporary file created new in the same folder, are
+// flushed to the device, and only then take the target's place by one
+// rename-like switch (the site's SwitchIn). So a kill, a power cut or a
+// failure at any moment leaves the target either untouched or completely
+// replaced, and the old file is never read, whatever its size: memory is the
+// decoded payload plus the decoder's few MB.
+//
+// The order also keeps the messages a user sees when several things are
+// wrong at once: a target that cannot be replaced is told before a damaged
+// payload, as the target used to be opened before decoding began; and a
+// damaged payload is found before anything is written.
 #include "engine/replace_contents.h"
 
 #include <algorithm>
-#include <vector>
 
 #include "engine/crc32.h"
 #include "engine/decoder.h"
@@ -19,46 +20,31 @@
 #include "kit/exceptions.h"
 #include "kit/stream.h"
 
-namespace {
-
-void WriteInBlocks(TStream& target, const std::vector<std::uint8_t>& bytes) {
-    for (std::size_t at = 0; at < bytes.size(); at += payload::kBlockSize)
-        target.WriteBuffer(bytes.data() + at, std::min<std::size_t>(payload::kBlockSize, bytes.size() - at));
-}
-
-void Overwrite(TSeekableStream& target, const std::vector<std::uint8_t>& bytes) {
-    target.Seek(0);
-    WriteInBlocks(target, bytes);
-    target.Truncate();
-    target.Flush();
-}
-
-}  // namespace
-
-void ReplaceWithPayload(TStream& source, const std::optional<payload::ChecksumRecord>& check,
-                        TSeekableStream& target) {
+std::vector<std::uint8_t> DecodeChecked(TStream& source, const std::optional<payload::ChecksumRecord>& check) {
     TMemoryStream decoded;
+    // With the record the length is known: room for it at once, so the bytes
+    // are never held twice while the buffer grows.
+    if (check && check->decoded_length > 0) decoded.SetCapacity(std::size_t(check->decoded_length));
     DecodePayload(source, decoded);
-    const std::vector<std::uint8_t>& bytes = decoded.Bytes();
+    std::vector<std::uint8_t> bytes = decoded.TakeBytes();
     if (check && (bytes.size() != std::size_t(std::max(check->decoded_length, 0)) ||
                   Crc32(bytes.data(), bytes.size()) != check->crc32))
         throw EReadError(msg::kReadError);
+    return bytes;
+}
 
-    const std::int64_t old_size = target.Size();
-    if (old_size < 0) throw EReadError(msg::kReadError);
-    std::vector<std::uint8_t> old(static_cast<std::size_t>(old_size));
-    target.Seek(0);
-    target.ReadBuffer(old.data(), old.size());
-
+void ReplaceWithPayload(TStream& source, const std::optional<payload::ChecksumRecord>& check, TReplaceSite& site) {
+    site.RemoveLeftover();
+    site.CheckTarget();
+    const std::vector<std::uint8_t> bytes = DecodeChecked(source, check);
+    TStream& temporary = site.CreateTemporary();
     try {
-        Overwrite(target, bytes);
+        for (std::size_t at = 0; at < bytes.size(); at += payload::kBlockSize)
+            temporary.WriteBuffer(bytes.data() + at, std::min<std::size_t>(payload::kBlockSize, bytes.size() - at));
+        site.CloseTemporary();
+        site.SwitchIn();
     } catch (...) {
-        try {
-            Overwrite(target, old);
-        } catch (...) {
-            // The device refuses even the bytes it held a moment ago; there is
-            // nothing further to try, and the first failure is the one to tell.
-        }
+        site.RemoveTemporary();
         throw;
     }
 }

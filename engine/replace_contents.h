@@ -1,19 +1,50 @@
-// Replacing a file's whole content with a decoded payload so that a failure
-// never costs the file its previous bytes.
+// Replacing a file with a decoded payload so that the file on disk is, at
+// every instant, either exactly its old bytes or exactly the new ones.
 #pragma once
 
+#include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "engine/payload_checksum.h"
 
 class TStream;
-class TSeekableStream;
 
-// Decodes the container read from `source` in memory, checks the result
-// against `check` when given (a mismatch is the read error), then overwrites
-// `target` from its start with the decoded bytes, cuts it to their length and
-// flushes it. Should anything fail, `target` holds exactly the bytes it held
-// before (nothing is written to it before the payload is known to be good;
-// a failed overwrite writes the old bytes back) and the exception goes on.
-void ReplaceWithPayload(TStream& source, const std::optional<payload::ChecksumRecord>& check,
-                        TSeekableStream& target);
+// The file operations a replacement needs in the target's folder. The
+// updater's own is the Windows one (engine/extract_win.cpp); the tests put
+// fakes in its place that fail each operation in turn.
+class TReplaceSite {
+public:
+    virtual ~TReplaceSite() = default;
+    // Removes the temporary file a killed run may have left; quiet when
+    // there is none.
+    virtual void RemoveLeftover() = 0;
+    // Raises EFCreateError when the target could not be replaced: its folder
+    // is missing, or an existing target is held open, read-only or no disk
+    // file. A missing target in an existing folder is no error.
+    virtual void CheckTarget() = 0;
+    // Creates the temporary file, new, beside the target; EFCreateError
+    // when it cannot be made. The stream lives until CloseTemporary or
+    // RemoveTemporary.
+    virtual TStream& CreateTemporary() = 0;
+    // Flushes the temporary file to the device and closes it; EWriteError
+    // when either fails.
+    virtual void CloseTemporary() = 0;
+    // Puts the closed temporary file in the target's place in one step and
+    // makes that durable; EFCreateError when the switch is refused, the
+    // target then being as it was.
+    virtual void SwitchIn() = 0;
+    // After a failure: closes and removes the temporary file. Never raises.
+    virtual void RemoveTemporary() noexcept = 0;
+};
+
+// Decodes the container read from `source` in memory and checks the result
+// against `check` when given; a mismatch is the read error. Nothing is
+// written anywhere.
+std::vector<std::uint8_t> DecodeChecked(TStream& source, const std::optional<payload::ChecksumRecord>& check);
+
+// The whole replacement: removes a leftover, checks the target, decodes and
+// checks the payload, writes it to the temporary file, flushes, closes and
+// switches it in. A failure before the switch removes the temporary file
+// and leaves the target untouched; the exception goes on.
+void ReplaceWithPayload(TStream& source, const std::optional<payload::ChecksumRecord>& check, TReplaceSite& site);

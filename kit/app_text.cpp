@@ -1,5 +1,11 @@
-// The exception box's closing-period rule (portable).
+// The exception box's closing-period rule and the texts of exceptions
+// (portable).
 #include "kit/app_text.h"
+
+#include <exception>
+#include <new>
+
+#include "kit/exceptions.h"
 
 std::string WithClosingPeriod(const std::string& message) {
     if (message.empty()) return message;
@@ -8,4 +14,18 @@ std::string WithClosingPeriod(const std::string& message) {
     unsigned char last = static_cast<unsigned char>(message.back());
     if (last >= 0x80 || last > '.') return message + ".";
     return message;
+}
+
+std::string CurrentExceptionMessage() {
+    try {
+        throw;
+    } catch (const Exception& e) {
+        return e.Message();
+    } catch (const std::bad_alloc&) {
+        return msg::kOutOfMemory;
+    } catch (const std::exception&) {
+        return msg::kInternalError;
+    } catch (...) {
+        return msg::kUnknownException;
+    }
 }

@@ -14,3 +14,9 @@ std::string TitleFromExePath(const std::wstring& exePath);
 // The message as the exception box shows it: a "." is appended when the
 // last character's code point is above that of "."; "" stays "".
 std::string WithClosingPeriod(const std::string& message);
+
+// The message of the exception being handled, as the user sees it: an
+// Exception's own, and for anything else a Japanese text of the updater's:
+// out of memory, an internal error, an unknown exception. No runtime's
+// English text reaches the user. Call only inside a catch block.
+std::string CurrentExceptionMessage();

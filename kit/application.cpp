@@ -93,15 +93,7 @@ void TApplication::Dispatch(const TNotifyEvent& handler, TObject* sender) {
 
 void ShowCurrentException() noexcept {
     try {
-        try {
-            throw;
-        } catch (const Exception& e) {
-            Application->ShowException(e);
-        } catch (const std::exception& e) {
-            Application->ShowException(Exception(e.what()));
-        } catch (...) {
-            Application->ShowException(Exception("不明な例外が発生しました"));
-        }
+        Application->ShowException(Exception(CurrentExceptionMessage()));
     } catch (...) {
         // Building the box's texts failed (out of memory): nothing can be shown.
     }

@@ -65,3 +65,8 @@ private:
 };
 
 extern TApplication* const Application;
+
+// Shows the exception being handled in the application's error box, with
+// its Japanese text whatever its kind (CurrentExceptionMessage). Call only
+// inside a catch block; never throws.
+void ShowCurrentException() noexcept;

@@ -15,7 +15,7 @@ TCanvas::TCanvas(int width, int height) : width_(width), height_(height) {
     info.bmiHeader.biCompression = BI_RGB;
     void* bits = nullptr;
     bitmap_.Reset(::CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
-    if (!dc_ || !bitmap_) throw Exception("ビットマップを作成できません");
+    if (!dc_ || !bitmap_) throw Exception(msg::kBitmapFailed);
     originalBitmap_ = ::SelectObject(dc_.Get(), bitmap_.Get());
     RECT all = {0, 0, width_, height_};
     ::FillRect(dc_.Get(), &all, static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH)));
@@ -30,7 +30,7 @@ TCanvas::~TCanvas() {
 void TCanvas::FillRect(const RECT& rect) {
     if (Brush.Style == bsClear) return;
     UniqueGdiObject brush(::CreateSolidBrush(Brush.Color));
-    if (!brush) throw Exception("ブラシを作成できません");
+    if (!brush) throw Exception(msg::kBrushFailed);
     ::FillRect(dc_.Get(), &rect, static_cast<HBRUSH>(brush.Get()));
     Changed();
 }
@@ -44,7 +44,7 @@ HFONT TCanvas::CurrentFont() {
                                            static_cast<BYTE>(Font.Charset), OUT_DEFAULT_PRECIS,
                                            CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
                                            face.c_str()));
-        if (!made) throw Exception("フォントを作成できません");
+        if (!made) throw Exception(msg::kFontFailed);
         HGDIOBJ previous = ::SelectObject(dc_.Get(), made.Get());
         if (!originalFont_) originalFont_ = previous;
         font_ = std::move(made);  // the old one is no longer selected: safe to delete

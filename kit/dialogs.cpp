@@ -2,9 +2,10 @@
 #include "kit/dialogs.h"
 
 #include "kit/component.h"
+#include "kit/exceptions.h"
 #include "kit/message_box.h"
 
 int MessageDlg(const std::string& text, TMsgDlgType, std::initializer_list<TMsgDlgBtn>, int) {
-    ShowMessageBox(text, "情報", MB_OK | MB_ICONINFORMATION);
+    ShowMessageBox(text, msg::kInformationCaption, MB_OK | MB_ICONINFORMATION);
     return mrOk;
 }

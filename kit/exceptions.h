@@ -32,6 +32,20 @@ inline constexpr const char* kFCreateError = "ファイル %s を作成できま
 inline constexpr const char* kFOpenError = "ファイル %s を開けません";
 inline constexpr const char* kRegInvalidType = "'%s' のデータ型が不正です";
 inline constexpr const char* kRegReadFailed = "'%s' の取得に失敗しました";
+inline constexpr const char* kOutOfMemory = "メモリが不足しています";
+inline constexpr const char* kInternalError = "内部エラーが発生しました";
+inline constexpr const char* kUnknownException = "不明な例外が発生しました";
+inline constexpr const char* kTooLong = "文字列またはバッファが長すぎます";
+inline constexpr const char* kOutOfRange = "範囲外の位置が指定されました";
+inline constexpr const char* kInvalidArgument = "不正な引数が指定されました";
+inline constexpr const char* kModalWhileShown = "表示中のウィンドウはモーダルにできません";
+inline constexpr const char* kInformationCaption = "情報";
+inline constexpr const char* kWindowClassFailed = "ウィンドウ クラス %s を登録できません";
+inline constexpr const char* kWindowFailed = "ウィンドウ %s を作成できません";
+inline constexpr const char* kControlFailed = "コントロール %s を作成できません";
+inline constexpr const char* kFontFailed = "フォントを作成できません";
+inline constexpr const char* kBitmapFailed = "ビットマップを作成できません";
+inline constexpr const char* kBrushFailed = "ブラシを作成できません";
 }  // namespace msg
 
 // Replaces the first "%s" of a message template with the argument.

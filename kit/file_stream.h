@@ -6,6 +6,9 @@
 #include <string>
 
 #include "kit/stream.h"
+#ifdef _WIN32
+#include "kit/win_handles.h"
+#endif
 
 // Open modes (the values of the component library this layer stands in for).
 enum : unsigned {
@@ -13,6 +16,7 @@ enum : unsigned {
     fmOpenReadWrite = 0x0002,
     fmShareExclusive = 0x0010,
     fmCreate = 0xFFFF,  // create or empty; read and write access, no sharing
+    fmCreateNew = 0xFF01,  // create a file that must not exist yet; write access, no sharing
 };
 
 class TFileStream : public TSeekableStream {
@@ -21,6 +25,8 @@ public:
     // fmOpenRead: open an existing file for reading (sharing reads).
     // fmOpenReadWrite | fmShareExclusive: open or create without emptying,
     // read and write access, no sharing.
+    // fmCreateNew: make a new file; an existing one (or a leftover of the
+    // same name) is an error, never opened.
     // Raises EFOpenError (fmOpenRead) or EFCreateError naming the path when
     // the file cannot be opened.
     TFileStream(const std::string& path, unsigned mode);
@@ -33,7 +39,9 @@ public:
     void Seek(std::int64_t position) override;
     void Truncate() override;
     void Flush() override;
-    const std::string& Path() const { return path_; }
+    // Closes the file now and raises EWriteError when the system reports
+    // that what was written could not be kept; later calls do nothing.
+    void Close();
     // Whether opening made the file (it did not exist before).
     bool Created() const { return created_; }
 
@@ -41,8 +49,8 @@ private:
     std::string path_;
     bool created_ = false;
 #ifdef _WIN32
-    void* handle_;
+    UniqueFile handle_;
 #else
-    int fd_;
+    int fd_ = -1;
 #endif
 };

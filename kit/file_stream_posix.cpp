@@ -11,6 +11,7 @@
 TFileStream::TFileStream(const std::string& path, unsigned mode) : path_(path) {
     int flags = O_RDONLY;
     if (mode == fmCreate) flags = O_RDWR | O_CREAT | O_TRUNC;
+    else if (mode == fmCreateNew) flags = O_WRONLY | O_CREAT | O_EXCL;
     else if (mode & fmOpenReadWrite) flags = O_RDWR | O_CREAT;
     if (flags & O_CREAT) {
         struct stat st {};
@@ -24,7 +25,16 @@ TFileStream::TFileStream(const std::string& path, unsigned mode) : path_(path) {
     }
 }
 
-TFileStream::~TFileStream() { ::close(fd_); }
+TFileStream::~TFileStream() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+void TFileStream::Close() {
+    if (fd_ < 0) return;
+    const int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0) throw EWriteError(msg::kWriteError);
+}
 
 std::size_t TFileStream::Read(void* buffer, std::size_t count) {
     std::size_t done = 0;

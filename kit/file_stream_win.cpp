@@ -16,14 +16,21 @@ TFileStream::TFileStream(const std::string& path, unsigned mode) : path_(path) {
         access = GENERIC_READ | GENERIC_WRITE;
         share = 0;
         disposition = CREATE_ALWAYS;
+    } else if (mode == fmCreateNew) {
+        access = GENERIC_WRITE;
+        share = 0;
+        disposition = CREATE_NEW;
     } else if (mode & fmOpenReadWrite) {
         access = GENERIC_READ | GENERIC_WRITE;
         share = (mode & fmShareExclusive) ? 0 : FILE_SHARE_READ;
         disposition = OPEN_ALWAYS;
     }
-    handle_ = ::CreateFileW(Utf8ToWide(path).c_str(), access, share, nullptr, disposition,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle_ == INVALID_HANDLE_VALUE) {
+    // SECURITY_SQOS_PRESENT with the identification level: should the path
+    // name a pipe, its server may learn who opened it but never act as the
+    // opener (the updater may run elevated).
+    handle_.Reset(::CreateFileW(Utf8ToWide(path).c_str(), access, share, nullptr, disposition,
+                                FILE_ATTRIBUTE_NORMAL | SECURITY_SQOS_PRESENT | SECURITY_IDENTIFICATION, nullptr));
+    if (!handle_) {
         // Reading an existing file fails to open it; the other modes fail to make it.
         if (mode == fmOpenRead) throw EFOpenError(FormatMessage1(msg::kFOpenError, path));
         throw EFCreateError(FormatMessage1(msg::kFCreateError, path));
@@ -31,14 +38,18 @@ TFileStream::TFileStream(const std::string& path, unsigned mode) : path_(path) {
     created_ = disposition != OPEN_EXISTING && ::GetLastError() != ERROR_ALREADY_EXISTS;
 }
 
-TFileStream::~TFileStream() { ::CloseHandle(handle_); }
+TFileStream::~TFileStream() = default;
+
+void TFileStream::Close() {
+    if (handle_ && !::CloseHandle(handle_.Release())) throw EWriteError(msg::kWriteError);
+}
 
 std::size_t TFileStream::Read(void* buffer, std::size_t count) {
     std::size_t done = 0;
     while (done < count) {
         DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(count - done, 1u << 30));
         DWORD got = 0;
-        if (!::ReadFile(handle_, static_cast<char*>(buffer) + done, chunk, &got, nullptr) || got == 0) break;
+        if (!::ReadFile(handle_.Get(), static_cast<char*>(buffer) + done, chunk, &got, nullptr) || got == 0) break;
         done += got;
     }
     return done;
@@ -49,7 +60,7 @@ std::size_t TFileStream::Write(const void* buffer, std::size_t count) {
     while (done < count) {
         DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(count - done, 1u << 30));
         DWORD put = 0;
-        if (!::WriteFile(handle_, static_cast<const char*>(buffer) + done, chunk, &put, nullptr) || put == 0) break;
+        if (!::WriteFile(handle_.Get(), static_cast<const char*>(buffer) + done, chunk, &put, nullptr) || put == 0) break;
         done += put;
     }
     return done;
@@ -57,19 +68,19 @@ std::size_t TFileStream::Write(const void* buffer, std::size_t count) {
 
 std::int64_t TFileStream::Size() const {
     LARGE_INTEGER size;
-    return ::GetFileSizeEx(handle_, &size) ? size.QuadPart : -1;
+    return ::GetFileSizeEx(handle_.Get(), &size) ? size.QuadPart : -1;
 }
 
 void TFileStream::Seek(std::int64_t position) {
     LARGE_INTEGER to;
     to.QuadPart = position;
-    if (!::SetFilePointerEx(handle_, to, nullptr, FILE_BEGIN)) throw EReadError(msg::kReadError);
+    if (!::SetFilePointerEx(handle_.Get(), to, nullptr, FILE_BEGIN)) throw EReadError(msg::kReadError);
 }
 
 void TFileStream::Truncate() {
-    if (!::SetEndOfFile(handle_)) throw EWriteError(msg::kWriteError);
+    if (!::SetEndOfFile(handle_.Get())) throw EWriteError(msg::kWriteError);
 }
 
 void TFileStream::Flush() {
-    if (!::FlushFileBuffers(handle_)) throw EWriteError(msg::kWriteError);
+    if (!::FlushFileBuffers(handle_.Get())) throw EWriteError(msg::kWriteError);
 }

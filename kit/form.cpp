@@ -33,7 +33,7 @@ void RegisterFormClass(const std::wstring& className, bool withIcon) {
     wc.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
     wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
     wc.lpszClassName = className.c_str();
-    if (!::RegisterClassExW(&wc)) throw Exception("ウィンドウ クラスを登録できません");
+    if (!::RegisterClassExW(&wc)) throw Exception(FormatMessage1(msg::kWindowClassFailed, "TForm"));
 }
 
 // Controls in creation order: those without a tab stop as written, then the
@@ -93,13 +93,13 @@ void TForm::Build(const FormDesc& desc) {
     HWND owner = mainForm ? mainForm->Handle() : nullptr;
     hwnd_ = ::CreateWindowExW(exStyle, className.c_str(), Utf8ToWide(desc.caption).c_str(), style, desc.left,
                               desc.top, width, height, owner, nullptr, ::GetModuleHandleW(nullptr), this);
-    if (!hwnd_) throw Exception("ウィンドウ " + desc.className + " を作成できません");
+    if (!hwnd_) throw Exception(FormatMessage1(msg::kWindowFailed, desc.className));
 
     if (!desc.fontName.empty()) {
         font_.Reset(::CreateFontW(desc.fontHeight, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
                                   static_cast<BYTE>(desc.fontCharset), OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
                                   DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, Utf8ToWide(desc.fontName).c_str()));
-        if (!font_) throw Exception("フォントを作成できません");
+        if (!font_) throw Exception(msg::kFontFailed);
         ::SendMessageW(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(font_.Get()), FALSE);
     }
     HFONT font = static_cast<HFONT>(font_.Get());
@@ -180,7 +180,7 @@ void TForm::Close() {
 }
 
 TModalResult TForm::ShowModal() {
-    if (Visible() || inModalShow_) throw Exception("表示中のウィンドウはモーダルにできません");
+    if (Visible() || inModalShow_) throw Exception(msg::kModalWhileShown);
     std::optional<DisabledTaskWindows> disabled(std::in_place, hwnd_);
     inModalShow_ = true;
     modalResult_ = mrNone;
@@ -208,9 +208,14 @@ LRESULT TForm::HandleMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPar
             if (button && button->Enabled() && button->Visible()) application_->Dispatch(button->OnClick, button);
         }
         return 0;
-    case WM_CLOSE:
-        Close();
+    case WM_CLOSE: {
+        // A request from outside: the form may refuse it; the program's own
+        // Close calls are not asked.
+        bool canClose = true;
+        if (OnCloseQuery) OnCloseQuery(this, canClose);
+        if (canClose) Close();
         return 0;
+    }
     case WM_ACTIVATE:
         if (LOWORD(wParam) == WA_INACTIVE) {
             HWND focus = ::GetFocus();

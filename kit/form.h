@@ -44,6 +44,7 @@ public:
 
     TNotifyEvent OnCreate;
     TNotifyEvent OnShow;
+    TCloseQueryEvent OnCloseQuery;
 
     LRESULT HandleMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 

@@ -1,9 +1,13 @@
 // Message boxes centred on the screen. A CBT hook sees the box when it is
-// activated, after it has sized itself, and moves it to the centre.
+// activated, after it has sized itself, and moves it to the centre. A quit
+// request already waiting would end the box's own message loop at once, so
+// the box would vanish unread: it is taken out of the queue while the box
+// is shown and put back after.
 #include "kit/message_box.h"
 
 #include "kit/modal_windows.h"
 #include "kit/text.h"
+#include "kit/win_handles.h"
 
 namespace {
 
@@ -35,15 +39,21 @@ int ShowMessageBox(const std::string& text, const std::string& caption, UINT typ
         std::wstring wideCaption = Utf8ToWide(caption);
         HWND owner = ::GetActiveWindow();
         DisabledTaskWindows disabled(owner);
+        MSG quit;
+        const bool quitWaiting = ::PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE) != FALSE;
         HHOOK outer = centringHook;
         HWND outerBox = centredBox;
-        centringHook = ::SetWindowsHookExW(WH_CBT, CentreBoxHook, nullptr, ::GetCurrentThreadId());
-        centredBox = nullptr;
-        int result = ::MessageBoxW(owner, wideText.c_str(), wideCaption.c_str(), type);
-        if (centringHook) ::UnhookWindowsHookEx(centringHook);
+        int result;
+        {
+            UniqueHook hook(::SetWindowsHookExW(WH_CBT, CentreBoxHook, nullptr, ::GetCurrentThreadId()));
+            centringHook = hook.Get();
+            centredBox = nullptr;
+            result = ::MessageBoxW(owner, wideText.c_str(), wideCaption.c_str(), type);
+        }
         centringHook = outer;
         centredBox = outerBox;
         if (owner && ::IsWindow(owner)) ::SetActiveWindow(owner);
+        if (quitWaiting) ::PostQuitMessage(static_cast<int>(quit.wParam));
         return result;
     } catch (...) {
         return 0;  // out of memory for the texts: nothing can be shown

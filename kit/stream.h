@@ -34,6 +34,9 @@ public:
 
     const std::vector<std::uint8_t>& Bytes() const { return data_; }
     std::vector<std::uint8_t> TakeBytes() { return std::move(data_); }
+    // Makes room for `capacity` bytes at once, so that writing up to that
+    // many never moves the data (and never holds two copies of it).
+    void SetCapacity(std::size_t capacity) { data_.reserve(capacity); }
     std::size_t Position() const { return position_; }
 
 private:

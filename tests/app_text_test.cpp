@@ -1,8 +1,14 @@
-// The texts of the error box: the closing period by code point, and (on
-// Windows) the application title from the executable's name.
+// The texts of the error box: the closing period by code point, the message
+// of every kind of exception in Japanese, and (on Windows) the application
+// title from the executable's name.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <new>
+#include <stdexcept>
+
 #include "kit/app_text.h"
+#include "kit/exceptions.h"
 
 namespace {
 
@@ -19,6 +25,33 @@ TEST(AppText, PeriodIsAddedAfterCharactersAboveIt) {
         {"Ã©", "Ã©."},
     };
     for (const auto& [in, out] : cases) EXPECT_EQ(WithClosingPeriod(in), out) << in;
+}
+
+void* volatile allocationSink = nullptr;  // keeps an allocation from being optimised away
+
+TEST(AppText, EveryKindOfExceptionGetsAJapaneseMessage) {
+    struct Case {
+        const char* name;
+        std::function<void()> raise;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"the updater's own", [] { throw EWriteError(msg::kWriteError); }, "ストリームへの書き込みエラー"},
+        {"out of memory", [] { throw std::bad_alloc(); }, "メモリが不足しています"},
+        {"a failed allocation", [] { allocationSink = ::operator new(std::size_t(-1) / 2); }, "メモリが不足しています"},
+        {"a runtime's English error", [] { throw std::runtime_error("vector::_M_range_check"); },
+         "内部エラーが発生しました"},
+        {"no exception class at all", [] { throw 42; }, "不明な例外が発生しました"},
+    };
+    for (const auto& c : cases) {
+        std::string text;
+        try {
+            c.raise();
+        } catch (...) {
+            text = CurrentExceptionMessage();
+        }
+        EXPECT_EQ(text, c.message) << c.name;
+    }
 }
 
 #ifdef _WIN32

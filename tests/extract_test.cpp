@@ -13,7 +13,6 @@
 
 #include "engine/extract.h"
 #include "engine/payload_format.h"
-#include "engine/replace_contents.h"
 #include "kit/exceptions.h"
 #include "kit/file_stream.h"
 #include "kit/resource_stream.h"
@@ -48,7 +47,7 @@ std::set<std::string> Listing(const fs::path& dir) {
 template <typename E = Exception>
 std::string Extract(const std::string& resource, const std::string& target) {
     try {
-        EXPECT_TRUE(ExtractPayload(resource, target));
+        ExtractPayload(resource, target);
         return "";
     } catch (const E& e) {
         return e.what();
@@ -161,36 +160,35 @@ TEST_P(Extraction, ATargetHeldOpenByAnotherProcessIsRefused) {
     EXPECT_EQ(ReadAll(target_), old_);
 }
 
-// While the target is being replaced, nobody else can open it.
-class ProbingFile : public TSeekableStream {
-public:
-    ProbingFile(TFileStream& f, std::wstring path) : f_(f), path_(std::move(path)) {}
-    std::size_t Read(void* b, std::size_t n) override { return f_.Read(b, n); }
-    std::size_t Write(const void* b, std::size_t n) override {
-        UniqueFile other(::CreateFileW(path_.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                       nullptr, OPEN_EXISTING, 0, nullptr));
-        if (other) opened_by_other = true;
-        return f_.Write(b, n);
+TEST_P(Extraction, ALeftoverOfAKilledRunIsRemovedByTheNextRunWhateverItsOutcome) {
+    const fs::path leftover = dir_ / L"OVAK.EXE.setup-tmp";
+    for (const char* resource : {"EXE", "DAMAGED"}) {
+        SCOPED_TRACE(resource);
+        WriteAll(target_, old_);
+        WriteAll(leftover, Bytes(5000, 0x11));
+        Extract(resource, target_);
+        EXPECT_EQ(Listing(dir_), std::set<std::string>{"OVAK.EXE"});
     }
-    std::int64_t Size() const override { return f_.Size(); }
-    void Seek(std::int64_t at) override { f_.Seek(at); }
-    void Truncate() override { f_.Truncate(); }
-    void Flush() override { f_.Flush(); }
-    bool opened_by_other = false;
+    EXPECT_EQ(ReadAll(target_), old_) << "the damaged payload changed the target";
+}
 
-private:
-    TFileStream& f_;
-    std::wstring path_;
-};
-
-TEST_P(Extraction, TheTargetIsHeldWithoutSharingWhileItIsReplaced) {
+TEST_P(Extraction, TheReplacedFileKeepsItsAttributes) {
     WriteAll(target_, old_);
-    const Bytes container = Resource("EXE");
-    TReadOnlyMemoryStream source(container.data(), container.size());
-    TFileStream file(Utf8(target_), fmOpenReadWrite | fmShareExclusive);
-    ProbingFile probing(file, target_.wstring());
-    ReplaceWithPayload(source, std::nullopt, probing);
-    EXPECT_FALSE(probing.opened_by_other);
+    ASSERT_TRUE(::SetFileAttributesW(target_.c_str(), FILE_ATTRIBUTE_HIDDEN));
+    if (!(::GetFileAttributesW(target_.c_str()) & FILE_ATTRIBUTE_HIDDEN))
+        GTEST_SKIP() << "this file system keeps no hidden attribute";
+    EXPECT_EQ(Extract("EXE", target_), "");
+    EXPECT_EQ(ReadAll(target_), Resource("GOODRAW"));
+    EXPECT_TRUE(::GetFileAttributesW(target_.c_str()) & FILE_ATTRIBUTE_HIDDEN);
+    ::SetFileAttributesW(target_.c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+TEST_P(Extraction, ATargetThatIsAFolderIsRefused) {
+    ASSERT_TRUE(fs::create_directory(target_));
+    EXPECT_EQ(Extract<EFCreateError>("EXE", target_), "ファイル " + Utf8(target_) + " を作成できません");
+    EXPECT_TRUE(fs::is_directory(target_));
+    EXPECT_EQ(Listing(dir_), std::set<std::string>{"OVAK.EXE"});
+    fs::remove(target_);
 }
 
 TEST_P(Extraction, AFullDiskLeavesThePreviousBytes) {

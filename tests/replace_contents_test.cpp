@@ -1,30 +1,23 @@
-// Replacing a file with a decoded payload: success, and every way of failing
-// leaves the previous bytes (damaged payloads, failed writes, cut files).
+// Replacing a file with a decoded payload, in a folder kept in memory:
+// success, and every way of failing (damaged payloads, each operation
+// failing in turn) leaves the target exactly as it was and no temporary file.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
 
 #include "container_builder.h"
 #include "engine/crc32.h"
 #include "engine/replace_contents.h"
 #include "kit/exceptions.h"
-#include "kit/file_stream.h"
+#include "kit/stream.h"
 
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-namespace fs = std::filesystem;
-
-Bytes ReadAll(const fs::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    return Bytes((std::istreambuf_iterator<char>(f)), {});
-}
-void WriteAll(const fs::path& p, const Bytes& b) {
-    std::ofstream f(p, std::ios::binary | std::ios::trunc);
-    f.write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
-}
 
 payload::ChecksumRecord SumOf(const Bytes& b) {
     return {std::int32_t(b.size()), Crc32(b.data(), b.size())};
@@ -49,78 +42,142 @@ Fixture SmallPayload() {
     return {p, w.Container(std::int32_t(p.size()))};
 }
 
-// A target file that fails its n-th writing operation (write, cut or flush);
-// a failing write stores half of what it was given, as a full disk may.
-class FaultyFile : public TSeekableStream {
+// A folder in memory, as the replacement sees it: the files by name, and a
+// log of the operations. Operation number `failAt` fails as the system
+// would fail it: a write stores half of what it was given (a full disk),
+// the others raise the error their contract names.
+class FakeSite : public TReplaceSite {
 public:
-    FaultyFile(TFileStream& file, int fail_at) : file_(file), fail_at_(fail_at) {}
-    std::size_t Read(void* b, std::size_t n) override { return file_.Read(b, n); }
-    std::size_t Write(const void* b, std::size_t n) override {
-        return Fails() ? file_.Write(b, n / 2) : file_.Write(b, n);
+    static constexpr const char* kTarget = "OVAK.EXE";
+    static constexpr const char* kTemporary = "OVAK.EXE.setup-tmp";
+
+    std::map<std::string, Bytes> files;
+    std::vector<std::string> log;
+    int failAt = 0;
+    bool targetRefused = false;  // held open or read-only
+
+    void RemoveLeftover() override { Step("remove leftover"); files.erase(kTemporary); }
+    void CheckTarget() override {
+        if (Step("check target") || targetRefused) throw EFCreateError("create " + std::string(kTarget));
     }
-    std::int64_t Size() const override { return file_.Size(); }
-    void Seek(std::int64_t at) override { file_.Seek(at); }
-    void Truncate() override { if (Fails()) throw EWriteError(msg::kWriteError); file_.Truncate(); }
-    void Flush() override { if (Fails()) throw EWriteError(msg::kWriteError); file_.Flush(); }
-    int operations = 0;
+    TStream& CreateTemporary() override {
+        if (Step("create temporary")) throw EFCreateError("create " + std::string(kTarget));
+        files[kTemporary].clear();
+        temporary_.emplace(*this);
+        return *temporary_;
+    }
+    void CloseTemporary() override {
+        temporary_.reset();
+        if (Step("close temporary")) throw EWriteError(msg::kWriteError);
+    }
+    void SwitchIn() override {
+        if (Step("switch")) throw EFCreateError("create " + std::string(kTarget));
+        files[kTarget] = files[kTemporary];
+        files.erase(kTemporary);
+    }
+    void RemoveTemporary() noexcept override {
+        log.push_back("remove temporary");
+        temporary_.reset();
+        files.erase(kTemporary);
+    }
+    int Operations() const { return int(log.size()); }
 
 private:
-    bool Fails() { return ++operations == fail_at_; }
-    TFileStream& file_;
-    int fail_at_;
+    // Logs the operation; true when it is the one to fail.
+    bool Step(const char* name) {
+        log.push_back(name);
+        return int(log.size()) == failAt;
+    }
+    class Temporary : public TStream {
+    public:
+        explicit Temporary(FakeSite& site) : site_(site) {}
+        std::size_t Read(void*, std::size_t) override { return 0; }
+        std::size_t Write(const void* b, std::size_t n) override {
+            if (site_.Step("write")) n /= 2;
+            Bytes& file = site_.files[kTemporary];
+            file.insert(file.end(), static_cast<const std::uint8_t*>(b), static_cast<const std::uint8_t*>(b) + n);
+            return n;
+        }
+
+    private:
+        FakeSite& site_;
+    };
+    std::optional<Temporary> temporary_;
 };
 
 class ReplaceContents : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("replace_test_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-        target_ = dir_ / "OVAK.EXE";
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
-    // Runs the replacement on the target; returns the exception's message,
-    // or "" on success.
-    std::string Replace(const Bytes& container, std::optional<payload::ChecksumRecord> sum, int fail_at = 0,
-                        int* operations = nullptr) {
+    // Runs the replacement on a folder holding `old` as the target (none
+    // when nullopt); returns the exception's message, or "" on success.
+    std::string Replace(const Bytes& container, std::optional<payload::ChecksumRecord> sum,
+                        std::optional<Bytes> old, int failAt = 0) {
+        site_ = std::make_unique<FakeSite>();
+        if (old) site_->files[FakeSite::kTarget] = *old;
+        site_->failAt = failAt;
         TReadOnlyMemoryStream source(container.data(), container.size());
-        TFileStream file(target_.string(), fmOpenReadWrite | fmShareExclusive);
-        FaultyFile faulty(file, fail_at);
-        std::string error;
         try {
-            ReplaceWithPayload(source, sum, faulty);
+            ReplaceWithPayload(source, sum, *site_);
         } catch (const Exception& e) {
-            error = e.what();
+            return e.what();
         }
-        if (operations) *operations = faulty.operations;
-        return error;
+        return "";
     }
-
-    fs::path dir_, target_;
+    // The folder's files other than the target.
+    std::set<std::string> Others() const {
+        std::set<std::string> names;
+        for (const auto& [name, bytes] : site_->files)
+            if (name != FakeSite::kTarget) names.insert(name);
+        return names;
+    }
+    std::unique_ptr<FakeSite> site_;
 };
 
-TEST_F(ReplaceContents, WritesThePayloadOverShorterAndLongerFiles) {
+TEST_F(ReplaceContents, WritesThePayloadOverShorterAndLongerFilesAndOverNone) {
     const Fixture f = SmallPayload();
-    for (std::size_t old_size : {0, 10, 5000}) {
-        SCOPED_TRACE(old_size);
-        WriteAll(target_, Bytes(old_size, 0xEE));
-        EXPECT_EQ(Replace(f.container, SumOf(f.payload)), "");
-        EXPECT_EQ(ReadAll(target_), f.payload);
+    const std::optional<Bytes> olds[] = {std::nullopt, Bytes(), Bytes(10, 0xEE), Bytes(5000, 0xEE)};
+    for (const auto& old : olds) {
+        SCOPED_TRACE(old ? int(old->size()) : -1);
+        EXPECT_EQ(Replace(f.container, SumOf(f.payload), old), "");
+        EXPECT_EQ(site_->files[FakeSite::kTarget], f.payload);
+        EXPECT_TRUE(Others().empty());
     }
 }
 
 TEST_F(ReplaceContents, WorksWithoutAnIntegrityRecord) {
     const Fixture f = SmallPayload();
-    WriteAll(target_, Bytes(3, 1));
-    EXPECT_EQ(Replace(f.container, std::nullopt), "");
-    EXPECT_EQ(ReadAll(target_), f.payload);
+    EXPECT_EQ(Replace(f.container, std::nullopt, Bytes(3, 1)), "");
+    EXPECT_EQ(site_->files[FakeSite::kTarget], f.payload);
+}
+
+TEST_F(ReplaceContents, ALeftoverOfAKilledRunIsRemovedFirst) {
+    const Fixture f = SmallPayload();
+    site_ = std::make_unique<FakeSite>();
+    site_->files[FakeSite::kTarget] = Bytes(4, 1);
+    site_->files[FakeSite::kTemporary] = Bytes(99, 7);
+    TReadOnlyMemoryStream source(f.container.data(), f.container.size());
+    ReplaceWithPayload(source, SumOf(f.payload), *site_);
+    ASSERT_FALSE(site_->log.empty());
+    EXPECT_EQ(site_->log.front(), "remove leftover");
+    EXPECT_EQ(site_->files[FakeSite::kTarget], f.payload);
+    EXPECT_TRUE(Others().empty());
+}
+
+TEST_F(ReplaceContents, ARefusedTargetIsToldBeforeADamagedPayloadAndNothingIsWritten) {
+    const Fixture f = SmallPayload();
+    const Bytes old(5, 9);
+    site_ = std::make_unique<FakeSite>();
+    site_->targetRefused = true;
+    site_->files[FakeSite::kTarget] = old;
+    const Bytes cut(f.container.begin(), f.container.begin() + 10);
+    TReadOnlyMemoryStream source(cut.data(), cut.size());
+    EXPECT_THROW(ReplaceWithPayload(source, SumOf(f.payload), *site_), EFCreateError);
+    EXPECT_EQ(site_->log, (std::vector<std::string>{"remove leftover", "check target"}));
+    EXPECT_EQ(site_->files[FakeSite::kTarget], old);
 }
 
 TEST_F(ReplaceContents, AnyChangedByteOfTheContainerNeverCostsTheOldBytes) {
     // Each byte of the container flipped in turn: the replacement either
-    // fails with the read error, leaving the old file, or (for bytes the
+    // fails with the read error before creating anything, or (for bytes the
     // decoder does not use) writes exactly the payload.
     const Fixture f = SmallPayload();
     const Bytes old(777, 0x5A);
@@ -128,55 +185,62 @@ TEST_F(ReplaceContents, AnyChangedByteOfTheContainerNeverCostsTheOldBytes) {
         SCOPED_TRACE(i);
         Bytes damaged = f.container;
         damaged[i] ^= 0x41;
-        WriteAll(target_, old);
-        std::string error = Replace(damaged, SumOf(f.payload));
+        std::string error = Replace(damaged, SumOf(f.payload), old);
         if (error.empty()) {
-            EXPECT_EQ(ReadAll(target_), f.payload);
+            EXPECT_EQ(site_->files[FakeSite::kTarget], f.payload);
         } else {
             EXPECT_EQ(error, "ストリームからの読み込みエラー");
-            EXPECT_EQ(ReadAll(target_), old);
+            EXPECT_EQ(site_->files[FakeSite::kTarget], old);
+            EXPECT_EQ(site_->Operations(), 2) << "something was done after the damage was found";
         }
+        EXPECT_TRUE(Others().empty());
     }
 }
 
 TEST_F(ReplaceContents, ACutContainerOrWrongRecordLeavesTheOldBytes) {
     const Fixture f = SmallPayload();
     const Bytes old = {'o', 'l', 'd'};
-    payload::ChecksumRecord wrong_length = SumOf(f.payload);
-    wrong_length.decoded_length += 1;
+    payload::ChecksumRecord wrongLength = SumOf(f.payload);
+    wrongLength.decoded_length += 1;
     struct Case { const char* name; Bytes container; std::optional<payload::ChecksumRecord> sum; };
     const Case cases[] = {
         {"cut in the header", Bytes(f.container.begin(), f.container.begin() + 10), SumOf(f.payload)},
         {"cut in the tokens", Bytes(f.container.begin(), f.container.end() - 5), std::nullopt},
         {"record of another payload", f.container, SumOf(old)},
-        {"record with another length", f.container, wrong_length},
+        {"record with another length", f.container, wrongLength},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        WriteAll(target_, old);
-        EXPECT_EQ(Replace(c.container, c.sum), "ストリームからの読み込みエラー");
-        EXPECT_EQ(ReadAll(target_), old);
+        EXPECT_EQ(Replace(c.container, c.sum, old), "ストリームからの読み込みエラー");
+        EXPECT_EQ(site_->files[FakeSite::kTarget], old);
+        EXPECT_EQ(site_->Operations(), 2);
+        EXPECT_TRUE(Others().empty());
     }
 }
 
-TEST_F(ReplaceContents, AFailureAtAnyWriteLeavesThePreviousBytes) {
-    // A payload of 2.5 MiB is written in three blocks; the old file is
-    // shorter and longer than it in turn. Every writing operation fails once.
+TEST_F(ReplaceContents, AFailureOfAnyOperationLeavesTheOldFileAndNoTemporary) {
+    // A payload of 2.5 MiB is written in three blocks, over an old file and
+    // over none. Every operation fails once in turn: the target is then
+    // exactly as it was, and the temporary file is gone.
     const long length = 5 * (1 << 19);
     const Bytes container = TokenWriter().RunOf('n', length).Container(std::int32_t(length));
     const Bytes payload(std::size_t(length), 'n');
-    for (std::size_t old_size : {std::size_t(1000), std::size_t(3 << 20)}) {
-        Bytes old(old_size);
-        for (std::size_t i = 0; i < old_size; ++i) old[i] = std::uint8_t(i * 31);
-        int total = 0;
-        WriteAll(target_, old);
-        ASSERT_EQ(Replace(container, SumOf(payload), 0, &total), "");
-        ASSERT_GE(total, 5);  // three writes, the cut, the flush
-        for (int k = 1; k <= total; ++k) {
-            SCOPED_TRACE(testing::Message() << "old size " << old_size << ", failing operation " << k);
-            WriteAll(target_, old);
-            EXPECT_EQ(Replace(container, SumOf(payload), k), "ストリームへの書き込みエラー");
-            EXPECT_EQ(ReadAll(target_), old);
+    Bytes old(3 << 20);
+    for (std::size_t i = 0; i < old.size(); ++i) old[i] = std::uint8_t(i * 31);
+    for (const std::optional<Bytes>& before : {std::optional<Bytes>(old), std::optional<Bytes>()}) {
+        ASSERT_EQ(Replace(container, SumOf(payload), before), "");
+        const int total = site_->Operations();
+        ASSERT_EQ(total, 8);  // leftover, check, create, three writes, close, switch
+        // Removing a leftover has no failure to report (there may be none):
+        // every later operation fails in turn.
+        for (int k = 2; k <= total; ++k) {
+            SCOPED_TRACE(testing::Message() << (before ? "old file" : "no file") << ", failing operation " << k);
+            EXPECT_NE(Replace(container, SumOf(payload), before, k), "");
+            if (before)
+                EXPECT_EQ(site_->files[FakeSite::kTarget], *before);
+            else
+                EXPECT_EQ(site_->files.count(FakeSite::kTarget), 0u);
+            EXPECT_TRUE(Others().empty());
         }
     }
 }

@@ -1,15 +1,14 @@
 // The updater's entry point: DLL search hardening, the single-instance
-// guard, then the two forms and the message loop.
+// guard, then the two forms and the message loop. Whatever escapes start-up
+// or the loop, of any kind, is shown in the application's error box.
 #include <windows.h>
 
 #include "kit/application.h"
+#include "kit/win_handles.h"
 #include "ui/unit1.h"
 #include "ui/unit3.h"
 
 namespace {
-
-// The single-instance guard, held from start to end of the run.
-HANDLE SetupMutex = nullptr;
 
 // Restricts DLL loading to System32 before anything can load a DLL from
 // the program's folder (a download folder may hold planted DLLs). Looked up
@@ -28,16 +27,17 @@ void RestrictDllSearch() {
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     RestrictDllSearch();
     ::SetLastError(0);
-    SetupMutex = ::CreateMutexW(nullptr, TRUE, L"ZOR_SETUP");
+    // The single-instance guard, held from start to end of the run.
+    UniqueKernelHandle setupMutex(::CreateMutexW(nullptr, TRUE, L"ZOR_SETUP"));
     if (::GetLastError() != 0) return 1;
     try {
         Application->Initialize();
         Application->CreateForm(Form1);
         Application->CreateForm(Form3);
         Application->Run();
-    } catch (const Exception& e) {
-        Application->ShowException(e);
+    } catch (...) {
+        ShowCurrentException();
     }
-    ::ReleaseMutex(SetupMutex);
+    ::ReleaseMutex(setupMutex.Get());
     return 0;
 }

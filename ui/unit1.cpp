@@ -1,8 +1,11 @@
 // The main window: centring and the first lookup at creation; banner and the
-// missing-directory path at show; the update on the start button.
+// missing-directory path at show; the update on the start button. A close
+// request that arrives while the update runs (Alt+F4 typed ahead, the
+// taskbar) is held until the user has been told the outcome, then obeyed.
 #include "ui/unit1.h"
 
 #include "engine/extract.h"
+#include "engine/game_path.h"
 #include "engine/install_dir.h"
 #include "kit/application.h"
 #include "kit/dialogs.h"
@@ -38,6 +41,13 @@ TForm1::TForm1(TApplication* owner) : TForm(owner) {
                       {"Button1Click", [this](TObject* s) { Button1Click(s); }},
                       {"Button3Click", [this](TObject* s) { Button3Click(s); }},
                       {"Button4Click", [this](TObject* s) { Button4Click(s); }}});
+    OnCloseQuery = [this](TObject* s, bool& canClose) { FormCloseQuery(s, canClose); };
+}
+
+void TForm1::FormCloseQuery(TObject*, bool& canClose) {
+    if (!updating_) return;
+    closeHeld_ = true;
+    canClose = false;
 }
 
 void TForm1::FormCreate(TObject*) {
@@ -75,13 +85,30 @@ void TForm1::Button1Click(TObject*) {
     Button1->SetEnabled(false);
     Button4->SetEnabled(false);
     Button3->SetEnabled(false);
-    Application->ProcessMessages();
-    // Without a known directory the target would be a bare "OVAK.EXE" in
-    // whatever the current directory is: refuse rather than write there.
-    if (InstallDir.empty()) throw Exception(msg::kNoInstallDir);
-    ExtractPayload("EXE", InstallDir + "OVAK.EXE");
+    updating_ = true;
+    try {
+        RunUpdate();
+    } catch (...) {
+        // The failure box, then the window stays with its buttons disabled;
+        // a close request held meanwhile now takes effect.
+        updating_ = false;
+        ShowCurrentException();
+        if (closeHeld_) Close();
+        return;
+    }
+    updating_ = false;
     MessageDlg(msg::kUpdateDone, mtInformation, {mbOK}, 0);
     Close();
+}
+
+void TForm1::RunUpdate() {
+    Application->ProcessMessages();
+    // Without a folder that is known and absolute, the target would be a
+    // file the user never chose (in the current folder, on a device):
+    // refuse rather than write there.
+    const std::string target = GameExecutablePath(InstallDir);
+    if (target.empty()) throw Exception(msg::kNoInstallDir);
+    ExtractPayload("EXE", target);
 }
 
 void TForm1::Button3Click(TObject*) { Close(); }

@@ -3,15 +3,19 @@
 //
 // Why this design: the new bytes are written to "<target>.setup-tmp",
 // created new in the target's folder (the same volume, so the switch is a
-// rename and never a copy), flushed to the device and closed; then
-// ReplaceFileW puts it in the target's place. ReplaceFileW keeps what
-// belongs to the file rather than to its bytes: attributes, security,
-// creation time and alternate streams. It renames in one step, so the
-// target name always names a whole file, and a game started at any moment
-// runs the old build or the new one. Where no target exists yet, a
-// write-through MoveFileExW does the same without replacing anything. What
-// changes for the file is its identity: it is a new file under the old name,
-// with a new file ID, and a hard link to the old file keeps the old bytes.
+// rename and never a copy), flushed to the device and closed; then one
+// MoveFileExW with MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH puts it
+// in the target's place. That rename is a single operation of the file
+// system: the target name always names a whole file, the old or the new
+// one, and a game started at any moment runs one build or the other; with
+// write-through it returns only once the switch is on the disk. ReplaceFileW
+// would carry more of the old file over, but it works in several steps, and
+// a kill between them was seen to leave no OVAK.EXE at all; so the new file
+// takes the old one's attributes and creation time before the switch, and
+// its security comes from the folder, as for any file made there.
+// What changes for the file is its identity: it is a new file under the old
+// name, with a new file ID; a hard link to the old file keeps the old bytes,
+// and alternate data streams of the old file (a download mark) go with it.
 // That is the price of never having a moment in which the only copy of the
 // game is half written; writing in place cannot avoid such a moment.
 //
@@ -90,55 +94,40 @@ public:
         temporary_->Flush();
         temporary_->Close();
         temporary_.reset();
+        if (targetExists_) CarryOverFromTarget();
     }
 
     void SwitchIn() override {
-        switching_ = true;
-        if (!targetExists_) {
-            // Nothing to replace: a rename that fails should a file of the
-            // name have appeared meanwhile, and returns once it is on disk.
-            if (!::MoveFileExW(wideTemporary_.c_str(), wideTarget_.c_str(), MOVEFILE_WRITE_THROUGH))
-                throw CreateError();
-            return;
-        }
-        // ReplaceFileW carries the attributes over on Windows, not on every
-        // system that implements it (Wine): the new file takes them first.
-        const DWORD attributes = ::GetFileAttributesW(wideTarget_.c_str());
-        if (attributes != INVALID_FILE_ATTRIBUTES)
-            ::SetFileAttributesW(wideTemporary_.c_str(), attributes & kKeptAttributes);
-        if (!::ReplaceFileW(wideTarget_.c_str(), wideTemporary_.c_str(), nullptr,
-                            REPLACEFILE_IGNORE_MERGE_ERRORS | REPLACEFILE_IGNORE_ACL_ERRORS, nullptr, nullptr)) {
-            // This error without a backup name means the old file is gone
-            // already and the new one still has its temporary name: finish.
-            if (::GetLastError() != ERROR_UNABLE_TO_MOVE_REPLACEMENT ||
-                !::MoveFileExW(wideTemporary_.c_str(), wideTarget_.c_str(), MOVEFILE_WRITE_THROUGH))
-                throw CreateError();
-        }
-        // ReplaceFileW has no write-through of its own: flushing the file
-        // under its new name commits the rename with it. Should the game
-        // have been started in between, the switch stands unflushed.
-        UniqueFile replaced(::CreateFileW(wideTarget_.c_str(), GENERIC_WRITE,
-                                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | kNoImpersonation, nullptr));
-        if (replaced) ::FlushFileBuffers(replaced.Get());
+        // Nothing to replace: a rename that fails should a file of the name
+        // have appeared meanwhile. Otherwise one that replaces it.
+        const DWORD flags = MOVEFILE_WRITE_THROUGH | (targetExists_ ? MOVEFILE_REPLACE_EXISTING : 0);
+        if (!::MoveFileExW(wideTemporary_.c_str(), wideTarget_.c_str(), flags)) throw CreateError();
     }
 
     void RemoveTemporary() noexcept override {
         temporary_.reset();
-        // Should a switch have failed half way, with the target gone, the
-        // temporary file is the only copy of the game: it stays for the
-        // next run, which replaces it.
-        if (switching_ && ::GetFileAttributesW(wideTarget_.c_str()) == INVALID_FILE_ATTRIBUTES) return;
         ::DeleteFileW(wideTemporary_.c_str());
     }
 
 private:
+    // What belongs to the file rather than to its bytes and a user may have
+    // set or may look at: its attributes and its creation time. Best effort:
+    // the update does not fail for them.
+    void CarryOverFromTarget() {
+        WIN32_FILE_ATTRIBUTE_DATA old;
+        if (!::GetFileAttributesExW(wideTarget_.c_str(), GetFileExInfoStandard, &old)) return;
+        UniqueFile fresh(::CreateFileW(wideTemporary_.c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING,
+                                       FILE_ATTRIBUTE_NORMAL | kNoImpersonation, nullptr));
+        if (fresh) ::SetFileTime(fresh.Get(), &old.ftCreationTime, nullptr, nullptr);
+        fresh.Reset();
+        ::SetFileAttributesW(wideTemporary_.c_str(), old.dwFileAttributes & kKeptAttributes);
+    }
+
     EFCreateError CreateError() const { return EFCreateError(FormatMessage1(msg::kFCreateError, targetPath_)); }
 
     std::string targetPath_, temporaryPath_;
     std::wstring wideTarget_, wideTemporary_;
     bool targetExists_ = false;
-    bool switching_ = false;
     std::optional<TFileStream> temporary_;
 };
 

@@ -11,45 +11,44 @@ SetupProcess::SetupProcess(const std::wstring& exePath, const std::wstring& work
     if (!::CreateProcessW(exePath.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
                           workDir.c_str(), &si, &pi))
         throw std::runtime_error("cannot start SETUP.exe");
-    ::CloseHandle(pi.hThread);
-    process_ = pi.hProcess;
+    UniqueKernelHandle thread(pi.hThread);
+    process_.Reset(pi.hProcess);
     pid_ = pi.dwProcessId;
 }
 
 SetupProcess::~SetupProcess() {
     if (Running()) {
-        ::TerminateProcess(process_, 99);
-        ::WaitForSingleObject(process_, 5000);
+        ::TerminateProcess(process_.Get(), 99);
+        ::WaitForSingleObject(process_.Get(), 5000);
     }
-    ::CloseHandle(process_);
 }
 
-bool SetupProcess::Running() const { return ::WaitForSingleObject(process_, 0) == WAIT_TIMEOUT; }
+void SetupProcess::Kill() {
+    ::TerminateProcess(process_.Get(), 1);
+    ::WaitForSingleObject(process_.Get(), 20000);
+}
+
+bool SetupProcess::Running() const { return ::WaitForSingleObject(process_.Get(), 0) == WAIT_TIMEOUT; }
 
 bool SetupProcess::WaitForExit(std::chrono::milliseconds timeout) {
-    return ::WaitForSingleObject(process_, static_cast<DWORD>(timeout.count())) == WAIT_OBJECT_0;
+    return ::WaitForSingleObject(process_.Get(), static_cast<DWORD>(timeout.count())) == WAIT_OBJECT_0;
 }
 
 DWORD SetupProcess::ExitCode() const {
     DWORD code = 0;
-    ::GetExitCodeProcess(process_, &code);
+    ::GetExitCodeProcess(process_.Get(), &code);
     return code;
 }
 
-MutexWatch::~MutexWatch() {
-    if (mutex_) ::CloseHandle(mutex_);
-}
-
 bool MutexWatch::Open() {
-    mutex_ = ::OpenMutexW(SYNCHRONIZE | MUTEX_MODIFY_STATE, FALSE, L"ZOR_SETUP");
-    return mutex_ != nullptr;
+    mutex_.Reset(::OpenMutexW(SYNCHRONIZE | MUTEX_MODIFY_STATE, FALSE, L"ZOR_SETUP"));
+    return bool(mutex_);
 }
 
 bool MutexWatch::WasReleased() {
     if (!mutex_) return false;
-    DWORD result = ::WaitForSingleObject(mutex_, 0);
-    if (result == WAIT_OBJECT_0 || result == WAIT_ABANDONED) ::ReleaseMutex(mutex_);
-    ::CloseHandle(mutex_);
-    mutex_ = nullptr;
+    DWORD result = ::WaitForSingleObject(mutex_.Get(), 0);
+    if (result == WAIT_OBJECT_0 || result == WAIT_ABANDONED) ::ReleaseMutex(mutex_.Get());
+    mutex_.Reset();
     return result == WAIT_OBJECT_0;
 }

@@ -7,6 +7,8 @@
 #include <chrono>
 #include <string>
 
+#include "kit/win_handles.h"
+
 class SetupProcess {
 public:
     // Starts `exePath` with `workDir` as its current directory.
@@ -20,9 +22,12 @@ public:
     // Waits for the exit; false on timeout.
     bool WaitForExit(std::chrono::milliseconds timeout = std::chrono::seconds(20));
     DWORD ExitCode() const;
+    // Ends the process at once, as a crash or End task does, and waits
+    // until it is gone.
+    void Kill();
 
 private:
-    HANDLE process_ = nullptr;
+    UniqueKernelHandle process_;
     DWORD pid_ = 0;
 };
 
@@ -32,7 +37,6 @@ private:
 class MutexWatch {
 public:
     MutexWatch() = default;
-    ~MutexWatch();
     MutexWatch(const MutexWatch&) = delete;
     MutexWatch& operator=(const MutexWatch&) = delete;
 
@@ -42,5 +46,5 @@ public:
     bool WasReleased();
 
 private:
-    HANDLE mutex_ = nullptr;
+    UniqueKernelHandle mutex_;
 };

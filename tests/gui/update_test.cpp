@@ -35,9 +35,10 @@ TEST(Update, TheStartButtonWritesThePayloadAndReportsCompletion) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         std::wstring dir = ScratchDir("update");
-        // Without the backslash the file lands beside the folder: ...\updateOVAK.EXE.
+        // Either way the file goes into the folder, never beside it.
         std::wstring gameDir = c.trailingBackslash ? dir : dir.substr(0, dir.size() - 1);
-        std::wstring target = gameDir + L"OVAK.EXE";
+        std::wstring target = dir + L"OVAK.EXE";
+        std::wstring beside = dir.substr(0, dir.size() - 1) + L"OVAK.EXE";
         WriteBytes(target, OldGame());
         SetGameDir(gameDir);
         MutexWatch mutex;
@@ -75,6 +76,7 @@ TEST(Update, TheStartButtonWritesThePayloadAndReportsCompletion) {
         }
         EXPECT_TRUE(mutex.WasReleased());
         EXPECT_EQ(ReadBytes(target), payload);
+        EXPECT_FALSE(FileExists(beside)) << "a file was written beside the folder";
     }
 }
 

@@ -1,0 +1,178 @@
+// What the update promises whatever happens while it runs: killed at any
+// moment, OVAK.EXE is the old file or the new one and the next run finishes
+// the job; a close request queued behind the start click never hides the
+// outcome; a folder value that names no absolute folder writes nothing.
+#include "tests/gui/scenario.h"
+
+#include <cstdio>
+#include <set>
+
+#include "kit/text.h"
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+std::set<std::wstring> Listing(const std::wstring& dir) {
+    std::set<std::wstring> names;
+    WIN32_FIND_DATAW data;
+    HANDLE find = ::FindFirstFileW((dir + L"*").c_str(), &data);
+    if (find == INVALID_HANDLE_VALUE) return names;
+    do {
+        std::wstring name = data.cFileName;
+        if (name != L"." && name != L"..") names.insert(name);
+    } while (::FindNextFileW(find, &data));
+    ::FindClose(find);
+    return names;
+}
+
+// Old game bytes of another length than the new build and unlike it.
+Bytes OldLargeGame() {
+    Bytes old(35u << 20);
+    for (std::size_t i = 0; i < old.size(); ++i) old[i] = std::uint8_t((i * 2654435761u) >> 13);
+    return old;
+}
+
+// Starts SETUP, presses the start button and returns the time until the
+// completion box shows, in milliseconds; the box is closed and the exit
+// awaited.
+double UpdateOnce(const std::wstring& exe, const std::wstring& dir) {
+    auto setup = StartSetup(dir, exe);
+    HWND main = WaitForTopWindow(setup->Pid(), kMainClass);
+    if (!main) return -1;
+    auto clicked = std::chrono::steady_clock::now();
+    Click(ButtonsOf(main).start.hwnd);
+    MessageBoxView box = WaitForMessageBox(setup->Pid(), std::chrono::seconds(60));
+    double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - clicked).count();
+    if (!box.hwnd || box.text != L"アップデート完了しました") return -1;
+    PressKey(box.hwnd, VK_RETURN);
+    return setup->WaitForExit() ? ms : -1;
+}
+
+TEST(Kill, AnUpdateKilledAtAnyMomentLeavesTheOldOrTheNewFileAndTheNextRunFinishes) {
+    if (Config().largeSetupExe.empty()) GTEST_SKIP() << "no SETUP.exe around a large payload given";
+    const Bytes fresh = ReadBytes(Config().largePayload);
+    ASSERT_GT(fresh.size(), 1u << 20) << "cannot read the large payload";
+    const Bytes old = OldLargeGame();
+    const std::wstring dir = ScratchDir("kill");
+    const std::wstring target = dir + L"OVAK.EXE";
+    SetGameDir(dir);
+
+    // One whole run first: how long the click takes to its completion box.
+    WriteBytes(target, old);
+    const double whole = UpdateOnce(Config().largeSetupExe, dir);
+    ASSERT_GT(whole, 0) << "the large update did not complete";
+    ASSERT_EQ(ReadBytes(target), fresh);
+    std::printf("large update (%zu bytes over %zu): %.0f ms from click to box\n", fresh.size(), old.size(), whole);
+
+    // Kills spread from the click to a quarter past the end.
+    const int kKills = 16;
+    int leftOld = 0, leftNew = 0;
+    for (int i = 0; i < kKills; ++i) {
+        const DWORD delay = DWORD(whole * 1.25 * i / (kKills - 1));
+        SCOPED_TRACE(testing::Message() << "killed " << delay << " ms after the click");
+        WriteBytes(target, old);
+        auto setup = StartSetup(dir, Config().largeSetupExe);
+        HWND main = WaitForTopWindow(setup->Pid(), kMainClass);
+        ASSERT_NE(main, nullptr);
+        Click(ButtonsOf(main).start.hwnd);
+        ::Sleep(delay);
+        setup->Kill();
+        const Bytes left = ReadBytes(target);
+        if (left == old) {
+            ++leftOld;
+        } else if (left == fresh) {
+            ++leftNew;
+        } else {
+            ADD_FAILURE() << "OVAK.EXE is neither the old nor the new file: "
+                          << (FileExists(target) ? std::to_string(left.size()) + " bytes" : std::string("missing"));
+        }
+        for (const auto& name : Listing(dir))
+            EXPECT_TRUE(name == L"OVAK.EXE" || name == L"OVAK.EXE.setup-tmp") << "left behind: " << WideToUtf8(name);
+    }
+    std::printf("%d kills: %d left the old file, %d the new one\n", kKills, leftOld, leftNew);
+
+    // The run after a kill completes and leaves nothing but OVAK.EXE.
+    WriteBytes(target, old);
+    WriteBytes(dir + L"OVAK.EXE.setup-tmp", Bytes(1000, 0x77));
+    ASSERT_GT(UpdateOnce(Config().largeSetupExe, dir), 0);
+    EXPECT_EQ(ReadBytes(target), fresh);
+    EXPECT_EQ(Listing(dir), std::set<std::wstring>{L"OVAK.EXE"});
+}
+
+struct QueuedCloseCase {
+    const char* name;
+    bool holdTarget;                  // a running game holds OVAK.EXE: the update fails
+    void (*close)(HWND main);         // the close request typed ahead
+    const wchar_t* boxCaption;
+    const wchar_t* boxText;
+};
+
+void CloseFromTaskbar(HWND main) { CloseByTitleBar(main); }
+
+TEST(QueuedClose, ACloseBehindTheClickWaitsUntilTheUserHasSeenTheOutcome) {
+    const std::vector<std::uint8_t> payload = ReadBytes(Config().payload);
+    ASSERT_FALSE(payload.empty());
+    const std::vector<std::uint8_t> old(4000, 0x3C);
+    const QueuedCloseCase cases[] = {
+        {"Alt+F4, update completes", false, PressAltF4, L"情報", L"アップデート完了しました"},
+        {"taskbar close, update completes", false, CloseFromTaskbar, L"情報", L"アップデート完了しました"},
+        {"taskbar close, target held", true, CloseFromTaskbar, L"Setup", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::wstring dir = ScratchDir("queued");
+        const std::wstring target = dir + L"OVAK.EXE";
+        WriteBytes(target, old);
+        SetGameDir(dir);
+        UniqueFile held;
+        if (c.holdTarget)
+            held.Reset(::CreateFileW(target.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+        auto setup = StartSetup(dir);
+        HWND main = WaitForTopWindow(setup->Pid(), kMainClass);
+        ASSERT_NE(main, nullptr);
+        // The click and the close wait in the queue together.
+        Click(ButtonsOf(main).start.hwnd);
+        c.close(main);
+
+        MessageBoxView box = WaitForMessageBox(setup->Pid());
+        ASSERT_NE(box.hwnd, nullptr) << "no box told the outcome";
+        EXPECT_EQ(box.caption, c.boxCaption);
+        const std::wstring text =
+            c.boxText ? std::wstring(c.boxText) : L"ファイル " + target + L" を作成できません.";
+        EXPECT_EQ(box.text, text);
+        ::Sleep(500);
+        EXPECT_TRUE(::IsWindow(box.hwnd) && ::IsWindowVisible(box.hwnd)) << "the box went without the user";
+        EXPECT_TRUE(setup->Running());
+        held.Reset();
+        EXPECT_EQ(ReadBytes(target), c.holdTarget ? old : payload);
+
+        PressKey(box.hwnd, VK_RETURN);
+        // The close held meanwhile now ends the program.
+        ASSERT_TRUE(setup->WaitForExit()) << "SETUP did not end after the box";
+        EXPECT_EQ(setup->ExitCode(), 0u);
+    }
+}
+
+TEST(GameDirForms, AValueThatNamesNoAbsoluteFolderWritesNothing) {
+    const std::wstring dir = ScratchDir("forms");
+    const std::wstring values[] = {
+        L"relative\\folder\\",
+        L"%ProgramFiles%\\KARVOS\\",
+        L"\\\\.\\" + dir.substr(0, dir.size() - 1),
+        L"\\\\?\\" + dir,
+        L"C:guitest",
+    };
+    for (const auto& value : values) {
+        SCOPED_TRACE(WideToUtf8(value));
+        SetGameDir(value);
+        auto setup = StartSetup(dir);
+        HWND main = WaitForTopWindow(setup->Pid(), kMainClass);
+        ASSERT_NE(main, nullptr) << "the value was taken for a missing folder at start";
+        Click(ButtonsOf(main).start.hwnd);
+        ExpectErrorBox(WaitForMessageBox(setup->Pid()), L"インストール先フォルダを特定できません.");
+        EXPECT_EQ(Listing(dir), std::set<std::wstring>{}) << "something was written";
+    }
+}
+
+}  // namespace

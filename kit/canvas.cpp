@@ -16,16 +16,12 @@ TCanvas::TCanvas(int width, int height) : width_(width), height_(height) {
     void* bits = nullptr;
     bitmap_.Reset(::CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
     if (!dc_ || !bitmap_) throw Exception(msg::kBitmapFailed);
-    originalBitmap_ = ::SelectObject(dc_.Get(), bitmap_.Get());
+    bitmapSelection_.emplace(dc_.Get(), bitmap_.Get());
     RECT all = {0, 0, width_, height_};
     ::FillRect(dc_.Get(), &all, static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH)));
 }
 
-TCanvas::~TCanvas() {
-    // Put the DC's original objects back before the ones made here go.
-    if (originalFont_) ::SelectObject(dc_.Get(), originalFont_);
-    ::SelectObject(dc_.Get(), originalBitmap_);
-}
+TCanvas::~TCanvas() = default;
 
 void TCanvas::FillRect(const RECT& rect) {
     if (Brush.Style == bsClear) return;
@@ -45,9 +41,9 @@ HFONT TCanvas::CurrentFont() {
                                            CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
                                            face.c_str()));
         if (!made) throw Exception(msg::kFontFailed);
-        HGDIOBJ previous = ::SelectObject(dc_.Get(), made.Get());
-        if (!originalFont_) originalFont_ = previous;
-        font_ = std::move(made);  // the old one is no longer selected: safe to delete
+        fontSelection_.reset();  // the DC's own font back: the old one may go
+        font_ = std::move(made);
+        fontSelection_.emplace(dc_.Get(), font_.Get());
         fontMade_ = Font;
     }
     return static_cast<HFONT>(font_.Get());

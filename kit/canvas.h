@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "kit/component.h"
@@ -56,11 +57,13 @@ private:
     HFONT CurrentFont();
     void Changed();
 
+    // In this order: the selections go first, putting the DC's own objects
+    // back, then the objects made here, then the DC.
     int width_, height_;
     UniqueDc dc_;
     UniqueGdiObject bitmap_;
-    HGDIOBJ originalBitmap_ = nullptr;
     UniqueGdiObject font_;
     TFont fontMade_;  // what font_ was made from
-    HGDIOBJ originalFont_ = nullptr;
+    std::optional<SelectedObject> bitmapSelection_;
+    std::optional<SelectedObject> fontSelection_;
 };

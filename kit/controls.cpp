@@ -69,10 +69,8 @@ LRESULT TImage::HandleMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPa
         if (canvas_) return 1;  // the bitmap covers everything
         break;
     case WM_PAINT: {
-        PAINTSTRUCT ps;
-        HDC dc = ::BeginPaint(hwnd, &ps);
-        if (canvas_) ::BitBlt(dc, 0, 0, Width(), Height(), canvas_->Handle(), 0, 0, SRCCOPY);
-        ::EndPaint(hwnd, &ps);
+        PaintScope paint(hwnd);
+        if (canvas_) ::BitBlt(paint.Dc(), 0, 0, Width(), Height(), canvas_->Handle(), 0, 0, SRCCOPY);
         return 0;
     }
     }

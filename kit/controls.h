@@ -22,7 +22,6 @@ public:
     bool Enabled() const { return ::IsWindowEnabled(hwnd_) != FALSE; }
     void SetEnabled(bool enabled) { ::EnableWindow(hwnd_, enabled ? TRUE : FALSE); }
     bool Visible() const { return (::GetWindowLongW(hwnd_, GWL_STYLE) & WS_VISIBLE) != 0; }
-    void SetVisible(bool visible) { ::ShowWindow(hwnd_, visible ? SW_SHOWNA : SW_HIDE); }
 
 protected:
     explicit TControl(const ControlDesc& desc);

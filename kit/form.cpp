@@ -70,7 +70,6 @@ void TForm::LoadFromResource(const char* resourceName, const std::vector<FieldBi
 }
 
 void TForm::Build(const FormDesc& desc) {
-    className_ = desc.className;
     std::wstring className = Utf8ToWide(desc.className);
     RegisterFormClass(className, desc.border != BorderStyle::Dialog);
 

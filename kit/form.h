@@ -22,7 +22,6 @@ public:
     ~TForm() override;
 
     HWND Handle() const { return hwnd_; }
-    const std::string& ClassName() const { return className_; }
     int Left() const;
     int Top() const;
     int Width() const;   // outer size, frame included
@@ -86,7 +85,6 @@ private:
 
     TApplication* application_;
     HWND hwnd_ = nullptr;
-    std::string className_;
     UniqueGdiObject font_;
     std::vector<std::unique_ptr<TControl>> controls_;
     HWND focused_ = nullptr;  // control to refocus when the form is activated again

@@ -123,7 +123,7 @@ bool SetWindowProperty(FormDesc& f, const std::string& name, const Value& v, int
     else if (name == "ClientWidth") f.clientWidth = Int(v, line, true);
     else if (name == "ClientHeight") f.clientHeight = Int(v, line, true);
     else if (name == "BorderStyle") f.border = OneOf(v, line, {"Sizeable", "Dialog"}) ? BorderStyle::Dialog : BorderStyle::Sizeable;
-    else if (name == "Color") f.color = OneOf(v, line, {"BtnFace"});
+    else if (name == "Color") OneOf(v, line, {"BtnFace"});  // the system's button-face colour, the only one known
     else if (name == "FontName") f.fontName = Text(v, line);
     else if (name == "FontCharset") f.fontCharset = OneOf(v, line, {"Default", "ShiftJis"}) ? 128 : 1;
     else if (name == "FontHeight") f.fontHeight = Int(v, line);

@@ -37,7 +37,6 @@ public:
     // Makes room for `capacity` bytes at once, so that writing up to that
     // many never moves the data (and never holds two copies of it).
     void SetCapacity(std::size_t capacity) { data_.reserve(capacity); }
-    std::size_t Position() const { return position_; }
 
 private:
     std::vector<std::uint8_t> data_;

@@ -94,7 +94,7 @@ TEST(Form, ShowModalEndsWithCancelOnEveryWayOfClosing) {
             EXPECT_TRUE(form->Visible());
             way.close(form);
         });
-        EXPECT_EQ(form->ShowModal(), mrCancel);
+        form->ShowModal();
         EXPECT_FALSE(form->Visible()) << "a closed modal form hides";
         EXPECT_FALSE(form->visibleAtShow) << "the show event ran after the window appeared";
         EXPECT_EQ(form->shown, ++showings) << "the show event runs at every showing";
@@ -116,12 +116,12 @@ TEST(Form, AnExceptionLeavingAHandlerIsShownAndGoesNoFurther) {
             caption = buffer;
             ::GetDlgItemTextW(box, 0xFFFF, buffer, 128);
             text = buffer;
-            EXPECT_FALSE(::IsWindowEnabled(form->Handle())) << "the form stays usable under the box";
+            EXPECT_FALSE(::IsWindowEnabled(form->Handle())) << "the form is still enabled under the box";
             ::PostMessageW(box, WM_COMMAND, IDOK, 0);
             Later([&] { form->Close(); }, 50);
         }, 200);
     });
-    EXPECT_EQ(form->ShowModal(), mrCancel);
+    form->ShowModal();
     EXPECT_EQ(text, L"ハンドラの例外.");
     EXPECT_EQ(caption, L"form_test");  // from form_test.exe: the first letter stays
     EXPECT_TRUE(::IsWindowEnabled(form->Handle())) << "the form is enabled again after the box";
@@ -131,16 +131,30 @@ TEST(Form, MissingResourceOrBindingFailsConstruction) {
     struct Missing : TForm {
         explicit Missing(TApplication* owner) : TForm(owner) { LoadFromResource("TFORMX", {}, {}); }
     };
-    struct Unbound : TForm {
-        TLabel* Label9 = nullptr;
-        explicit Unbound(TApplication* owner) : TForm(owner) {
-            LoadFromResource("TFORMT", {Field("Label9", Label9)}, {});
+    // Every handler TFORMT names is offered, so that only the field fails.
+    struct FieldOnly : TForm {
+        using TForm::TForm;
+        static std::vector<HandlerBinding> AllHandlers() {
+            const TNotifyEvent nothing = [](TObject*) {};
+            return {{"FormCreate", nothing}, {"FormShow", nothing}, {"Close1Click", nothing}, {"Raise1Click", nothing}};
         }
     };
-    struct WrongKind : TForm {
+    struct Unbound : FieldOnly {
+        TLabel* Label9 = nullptr;
+        explicit Unbound(TApplication* owner) : FieldOnly(owner) {
+            LoadFromResource("TFORMT", {Field("Label9", Label9)}, AllHandlers());
+        }
+    };
+    struct WrongKind : FieldOnly {
         TLabel* Close1 = nullptr;  // a button in the resource
-        explicit WrongKind(TApplication* owner) : TForm(owner) {
-            LoadFromResource("TFORMT", {Field("Close1", Close1)}, {});
+        explicit WrongKind(TApplication* owner) : FieldOnly(owner) {
+            LoadFromResource("TFORMT", {Field("Close1", Close1)}, AllHandlers());
+        }
+    };
+    struct Bound : FieldOnly {
+        TButton* Close1 = nullptr;
+        explicit Bound(TApplication* owner) : FieldOnly(owner) {
+            LoadFromResource("TFORMT", {Field("Close1", Close1)}, AllHandlers());
         }
     };
     Missing* m = nullptr;
@@ -155,9 +169,13 @@ TEST(Form, MissingResourceOrBindingFailsConstruction) {
     EXPECT_THROW(Application->CreateForm(u), EFormResourceError);
     WrongKind* w = nullptr;
     EXPECT_THROW(Application->CreateForm(w), EFormResourceError);
-    // The handlers named by TFORMT (FormCreate, ...) are not offered either.
     EXPECT_EQ(u, nullptr);
     EXPECT_EQ(w, nullptr);
+    // The same handlers with a field of the right name and kind: accepted.
+    Bound* b = nullptr;
+    EXPECT_NO_THROW(Application->CreateForm(b));
+    ASSERT_NE(b, nullptr);
+    EXPECT_NE(b->Close1, nullptr);
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // Whole-count transfers of the stream layer.
 #include <gtest/gtest.h>
 
+#include <type_traits>
+
 #include <filesystem>
 
 #include "kit/exceptions.h"
@@ -37,6 +39,9 @@ TEST(Stream, ReadBufferDeliversTheWholeCountOrRaisesTheReadError) {
     }
 }
 
+// Callers catch stream failures as EStreamError.
+static_assert(std::is_base_of_v<EStreamError, EWriteError> && std::is_base_of_v<EStreamError, EReadError>);
+
 TEST(Stream, WriteBufferRaisesTheWriteErrorWhenTheDestinationTakesLess) {
     LimitedStream s(4);
     std::uint8_t buf[8] = {};
@@ -46,7 +51,6 @@ TEST(Stream, WriteBufferRaisesTheWriteErrorWhenTheDestinationTakesLess) {
         FAIL() << "short write did not raise";
     } catch (const EWriteError& e) {
         EXPECT_STREQ(e.what(), "ストリームへの書き込みエラー");
-        EXPECT_TRUE(dynamic_cast<const EStreamError*>(&e) != nullptr);
     }
     EXPECT_EQ(s.taken_, 4u);
 }

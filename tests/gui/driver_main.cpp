@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "kit/win_handles.h"
 #include "tests/gui/gui_env.h"
 
 namespace {
@@ -20,13 +21,12 @@ namespace {
 // Windows substitutes its own fonts: the IPA proportional gothic stands in
 // for the proportional gothic face the windows ask for.
 void SubstituteJapaneseFace() {
-    HKEY key = nullptr;
+    UniqueRegKey key;
     if (::RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\Wine\\Fonts\\Replacements", 0, nullptr, 0, KEY_ALL_ACCESS,
-                          nullptr, &key, nullptr) != ERROR_SUCCESS)
+                          nullptr, key.Put(), nullptr) != ERROR_SUCCESS)
         return;
     const wchar_t face[] = L"IPAPGothic";
-    ::RegSetValueExW(key, L"ＭＳ Ｐゴシック", 0, REG_SZ, reinterpret_cast<const BYTE*>(face), sizeof(face));
-    ::RegCloseKey(key);
+    ::RegSetValueExW(key.Get(), L"ＭＳ Ｐゴシック", 0, REG_SZ, reinterpret_cast<const BYTE*>(face), sizeof(face));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "kit/resource_stream.h"
 #include "kit/text.h"
+#include "kit/win_handles.h"
 
 GuiConfig& Config() {
     static GuiConfig config;
@@ -23,9 +24,9 @@ namespace {
 
 const wchar_t kKey[] = L"Software\\KARVOS\\OVAK";
 
-HKEY OpenOvakKey() {
-    HKEY key = nullptr;
-    if (::RegCreateKeyExW(HKEY_CURRENT_USER, kKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr) !=
+UniqueRegKey OpenOvakKey() {
+    UniqueRegKey key;
+    if (::RegCreateKeyExW(HKEY_CURRENT_USER, kKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, key.Put(), nullptr) !=
         ERROR_SUCCESS)
         throw std::runtime_error("cannot open HKCU\\Software\\KARVOS\\OVAK");
     return key;
@@ -34,30 +35,27 @@ HKEY OpenOvakKey() {
 }  // namespace
 
 void SetGameDir(const std::wstring& dir) {
-    HKEY key = OpenOvakKey();
-    ::RegSetValueExW(key, L"GameDir", 0, REG_SZ, reinterpret_cast<const BYTE*>(dir.c_str()),
+    UniqueRegKey key = OpenOvakKey();
+    ::RegSetValueExW(key.Get(), L"GameDir", 0, REG_SZ, reinterpret_cast<const BYTE*>(dir.c_str()),
                      static_cast<DWORD>((dir.size() + 1) * sizeof(wchar_t)));
-    ::RegCloseKey(key);
 }
 
 void SetGameDirDword(DWORD value) {
-    HKEY key = OpenOvakKey();
-    ::RegSetValueExW(key, L"GameDir", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof(value));
-    ::RegCloseKey(key);
+    UniqueRegKey key = OpenOvakKey();
+    ::RegSetValueExW(key.Get(), L"GameDir", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof(value));
 }
 
 void DeleteGameDir() {
-    HKEY key = OpenOvakKey();
-    ::RegDeleteValueW(key, L"GameDir");
-    ::RegCloseKey(key);
+    UniqueRegKey key = OpenOvakKey();
+    ::RegDeleteValueW(key.Get(), L"GameDir");
 }
 
 namespace {
 
 void RemoveTree(const std::wstring& dir) {
     WIN32_FIND_DATAW data;
-    HANDLE find = ::FindFirstFileW((dir + L"*").c_str(), &data);
-    if (find != INVALID_HANDLE_VALUE) {
+    UniqueFind find(::FindFirstFileW((dir + L"*").c_str(), &data));
+    if (find) {
         do {
             std::wstring name = data.cFileName;
             if (name == L"." || name == L"..") continue;
@@ -68,8 +66,7 @@ void RemoveTree(const std::wstring& dir) {
                 ::SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
                 ::DeleteFileW(path.c_str());
             }
-        } while (::FindNextFileW(find, &data));
-        ::FindClose(find);
+        } while (::FindNextFileW(find.Get(), &data));
     }
     ::RemoveDirectoryW(dir.c_str());
 }
@@ -85,40 +82,38 @@ std::wstring ScratchDir(const std::string& name) {
 }
 
 std::vector<std::uint8_t> ReadBytes(const std::wstring& path) {
-    HANDLE f = ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (f == INVALID_HANDLE_VALUE) return {};
+    UniqueFile f(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+    if (!f) return {};
     LARGE_INTEGER size;
-    ::GetFileSizeEx(f, &size);
+    ::GetFileSizeEx(f.Get(), &size);
     std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size.QuadPart));
     DWORD got = 0;
-    if (!bytes.empty()) ::ReadFile(f, bytes.data(), static_cast<DWORD>(bytes.size()), &got, nullptr);
-    ::CloseHandle(f);
+    if (!bytes.empty()) ::ReadFile(f.Get(), bytes.data(), static_cast<DWORD>(bytes.size()), &got, nullptr);
     bytes.resize(got);
     return bytes;
 }
 
 void WriteBytes(const std::wstring& path, const std::vector<std::uint8_t>& bytes) {
-    HANDLE f = ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (f == INVALID_HANDLE_VALUE) throw std::runtime_error("cannot write a test file");
+    UniqueFile f(::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!f) throw std::runtime_error("cannot write a test file");
     DWORD put = 0;
-    ::WriteFile(f, bytes.data(), static_cast<DWORD>(bytes.size()), &put, nullptr);
-    ::CloseHandle(f);
+    ::WriteFile(f.Get(), bytes.data(), static_cast<DWORD>(bytes.size()), &put, nullptr);
+    f.Reset();
     if (put != bytes.size()) throw std::runtime_error("short write of a test file");
 }
 
 bool FileExists(const std::wstring& path) { return ::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
 std::vector<std::uint8_t> SetupResource(const std::wstring& name) {
-    HMODULE module = ::LoadLibraryExW(Config().setupExe.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    UniqueModule module(::LoadLibraryExW(Config().setupExe.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE));
     if (!module) throw std::runtime_error("cannot load SETUP.exe as data");
     const std::string utf8Name = WideToUtf8(name);
-    const bool found = TResourceStream::Exists(module, utf8Name);
+    const bool found = TResourceStream::Exists(module.Get(), utf8Name);
     std::vector<std::uint8_t> bytes;
     if (found) {
-        TResourceStream resource(module, utf8Name);
+        TResourceStream resource(module.Get(), utf8Name);
         bytes.assign(resource.Memory(), resource.Memory() + resource.Size());
     }
-    ::FreeLibrary(module);
     if (!found) throw std::runtime_error("SETUP.exe lacks a resource the test edits");
     return bytes;
 }

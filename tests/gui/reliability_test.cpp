@@ -16,13 +16,12 @@ using Bytes = std::vector<std::uint8_t>;
 std::set<std::wstring> Listing(const std::wstring& dir) {
     std::set<std::wstring> names;
     WIN32_FIND_DATAW data;
-    HANDLE find = ::FindFirstFileW((dir + L"*").c_str(), &data);
-    if (find == INVALID_HANDLE_VALUE) return names;
+    UniqueFind find(::FindFirstFileW((dir + L"*").c_str(), &data));
+    if (!find) return names;
     do {
         std::wstring name = data.cFileName;
         if (name != L"." && name != L"..") names.insert(name);
-    } while (::FindNextFileW(find, &data));
-    ::FindClose(find);
+    } while (::FindNextFileW(find.Get(), &data));
     return names;
 }
 

@@ -92,14 +92,14 @@ struct FailureCase {
 std::wstring Same(const std::wstring& dir) { return dir; }
 
 TEST(UpdateFailure, EachFailureShowsItsBoxAndLeavesTheWindowWithButtonsDisabled) {
-    HANDLE held = INVALID_HANDLE_VALUE;
+    UniqueFile held;
     const FailureCase cases[] = {
         {"folder missing", [](const std::wstring&) { return std::wstring(); },
          [](const std::wstring& d) { return d + L"missing\\"; },
          [](const std::wstring& d) { return L"ファイル " + d + L"missing\\OVAK.EXE を作成できません."; }, false},
         {"target held open by a running program",
          [&held](const std::wstring& d) {
-             held = ::CreateFileW((d + L"OVAK.EXE").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+             held.Reset(::CreateFileW((d + L"OVAK.EXE").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
              return std::wstring();
          },
          Same, [](const std::wstring& d) { return L"ファイル " + d + L"OVAK.EXE を作成できません."; }, true},
@@ -151,10 +151,7 @@ TEST(UpdateFailure, EachFailureShowsItsBoxAndLeavesTheWindowWithButtonsDisabled)
         EXPECT_TRUE(::IsWindowVisible(main));
         EXPECT_EQ(FindTopWindow(setup->Pid(), L"#32770"), nullptr) << "a box followed the failure";
         ExpectButtonsDisabled(main);
-        if (held != INVALID_HANDLE_VALUE) {
-            ::CloseHandle(held);
-            held = INVALID_HANDLE_VALUE;
-        }
+        held.Reset();
         if (c.targetExists)
             EXPECT_EQ(ReadBytes(target), OldGame()) << "the failed update changed the target";
         else

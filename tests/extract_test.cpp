@@ -172,6 +172,20 @@ TEST_P(Extraction, ALeftoverOfAKilledRunIsRemovedByTheNextRunWhateverItsOutcome)
     EXPECT_EQ(ReadAll(target_), old_) << "the damaged payload changed the target";
 }
 
+TEST_P(Extraction, AnOldFileOfGigabytesIsNeverRead) {
+    // 3 GiB, sparse: reading it would take more memory than a 32-bit process has.
+    {
+        UniqueFile old(::CreateFileW(target_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+        ASSERT_TRUE(old);
+        LARGE_INTEGER end;
+        end.QuadPart = 3LL << 30;
+        ASSERT_TRUE(::SetFilePointerEx(old.Get(), end, nullptr, FILE_BEGIN));
+        ASSERT_TRUE(::SetEndOfFile(old.Get()));
+    }
+    EXPECT_EQ(Extract("EXE", target_), "");
+    EXPECT_EQ(ReadAll(target_), Resource("GOODRAW"));
+}
+
 TEST_P(Extraction, TheReplacedFileKeepsItsAttributes) {
     WriteAll(target_, old_);
     ASSERT_TRUE(::SetFileAttributesW(target_.c_str(), FILE_ATTRIBUTE_HIDDEN));

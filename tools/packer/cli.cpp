@@ -123,7 +123,7 @@ private:
 class Command {
 public:
     Command(std::ostream& out, std::ostream& err, bool showProgress)
-        : out_(out), err_(err), show_progress_(showProgress) {}
+        : out_(out), err_(err), showProgress_(showProgress) {}
 
     void Pack(const std::string& in, const std::string& out, const std::string* sum) {
         std::vector<Named> outputs = {Identify(out)};
@@ -164,6 +164,7 @@ public:
             throw Exception(HasPeHeaders(data) ? packer_msg::kNotProgram : packer_msg::kNotExecutable);
         file_ = stub;
         const Bytes stubImage = ReadInput(stub);
+        MakeSetupImage(stubImage, {}, {});  // a stub that cannot serve fails before the packing
         const Bytes container = Packed(payload, data);
         const auto record = MakeChecksumRecord(data.data(), data.size());
         file_ = stub;
@@ -195,7 +196,7 @@ private:
     Bytes Packed(const std::string& in, const Bytes& data) {
         ProgressLine line(err_, "packing " + in);
         ProgressFn progress;
-        if (show_progress_) progress = [&line](double done) { line.Update(done); };
+        if (showProgress_) progress = [&line](double done) { line.Update(done); };
         return PackContainer(data.data(), data.size(), progress);
     }
 
@@ -222,13 +223,13 @@ private:
 
     std::ostream& out_;
     std::ostream& err_;
-    bool show_progress_;
+    bool showProgress_;
     std::string file_;
 };
 
 }  // namespace
 
-int RunPacker(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, bool show_progress) {
+int RunPacker(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, bool showProgress) {
     const std::size_t argc = args.size();
     const std::string verb = argc > 0 ? args[0] : "";
     const bool pack = verb == "pack" && (argc == 3 || (argc == 5 && args[3] == "--checksum"));
@@ -240,7 +241,7 @@ int RunPacker(const std::vector<std::string>& args, std::ostream& out, std::ostr
         return 2;
     }
 
-    Command command(out, err, show_progress);
+    Command command(out, err, showProgress);
     try {
         if (pack) command.Pack(args[1], args[2], argc == 5 ? &args[4] : nullptr);
         if (unpack) command.Unpack(args[1], args[2]);

@@ -2,12 +2,17 @@
 // against zlib -9, lz4 -HC and zstd -19 on the same bytes. Decoding is timed
 // as the best of repeated runs of at least half a second in all.
 //
-//   bench [FILE...]   (default: a 1-2 MB executable from Wine's DLL folder)
+//   bench [--stub STUB] [FILE...]   (default: a 1-2 MB executable from Wine's DLL folder)
+//
+// With --stub, it also times the publisher's command, `packer setup FILE
+// OUT --stub STUB`, from reading to the renamed output, for each FILE that
+// is a Windows program.
 #include <lz4.h>
 #include <lz4hc.h>
 #include <zlib.h>
 #include <zstd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -15,11 +20,13 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "engine/decoder.h"
 #include "kit/stream.h"
+#include "tools/packer/cli.h"
 #include "tools/packer/optimal_parse.h"
 
 namespace {
@@ -131,15 +138,42 @@ std::string DefaultInput() {
     return best;
 }
 
+// The best of three runs of the whole setup command.
+void BenchSetup(const std::string& file, const std::string& stub) {
+    const std::string out = (std::filesystem::temp_directory_path() / "bench-SETUP.exe").string();
+    double best = 1e9;
+    for (int run = 0; run < 3; ++run) {
+        std::ostringstream quiet, err;
+        const auto start = Clock::now();
+        if (RunPacker({"setup", file, out, "--stub", stub}, quiet, err, false) != 0) {
+            std::printf("packer setup: %s", err.str().c_str());
+            return;
+        }
+        best = std::min(best, std::chrono::duration<double>(Clock::now() - start).count());
+    }
+    std::error_code ec;
+    std::printf("packer setup %s (%ju bytes) -> %ju bytes: %.3f s (best of 3)\n", file.c_str(),
+                std::uintmax_t(std::filesystem::file_size(file, ec)), std::uintmax_t(std::filesystem::file_size(out, ec)),
+                best);
+    std::filesystem::remove(out, ec);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     std::vector<std::string> files(argv + 1, argv + argc);
+    std::string stub;
+    if (files.size() >= 2 && files[0] == "--stub") {
+        stub = files[1];
+        files.erase(files.begin(), files.begin() + 2);
+    }
     if (files.empty()) files.push_back(DefaultInput());
     if (files[0].empty()) {
         std::fprintf(stderr, "bench: no input file given and none found\n");
         return 2;
     }
     for (auto& f : files) Bench(f);
+    if (!stub.empty())
+        for (auto& f : files) BenchSetup(f, stub);
     return 0;
 }

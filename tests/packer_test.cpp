@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <random>
 #include <set>
 #include <sstream>
@@ -25,6 +26,14 @@
 #include "tools/packer/optimal_parse.h"
 #include "tools/packer/rank_set.h"
 #include "tools/packer/suffix_array.h"
+#include "tests/stub_builder.h"
+#include "tools/packer/pe_resources.h"
+
+#ifndef _WIN32
+#include <sys/stat.h>
+
+#include <thread>
+#endif
 
 namespace {
 
@@ -506,5 +515,134 @@ TEST_F(PackerCommandLine, FailuresNameTheFileAndExitOne) {
     }
     EXPECT_FALSE(fs::exists(dir_ / "back.bin")) << "a failed unpack leaves no output";
 }
+
+// Every file of the test's folder with its bytes: what a refused command must leave as it was.
+std::map<std::string, Bytes> Snapshot(const fs::path& dir) {
+    std::map<std::string, Bytes> files;
+    for (const auto& entry : fs::recursive_directory_iterator(dir))
+        if (entry.is_regular_file()) files[entry.path().lexically_relative(dir).u8string()] = ReadFile(entry.path());
+        else files[entry.path().lexically_relative(dir).u8string()] = {};
+    return files;
+}
+
+Bytes Program() { return BuildStub({false, true, false, false, 3, {}, {}, {}}); }
+
+TEST_F(PackerCommandLine, RefusalsLeaveEveryFileAsItWas) {
+    const Bytes text = Text(3000, 50);
+    Write("in.bin", text);
+    Write("empty.bin", {});
+    Write("keep.bin", RandomBytes(100, 51));
+    Write("c.ovk", PackContainer(text.data(), text.size()));
+    Bytes bad = PackContainer(text.data(), text.size());
+    bad.resize(bad.size() - 20);
+    Write("bad.ovk", bad);
+    Write("game.exe", Program());
+    Write("stub.exe", BuildStub({false, true, false, false, 2, StubForms(), {}, {}}));
+    Write("readme.txt", Text(500, 52));
+    StubShape dll{false, true, false, false, 2, {}, {}, {}};
+    dll.dll = true;
+    Write("game.dll", BuildStub(dll));
+    fs::create_directories(dir_ / "sub");
+    const bool linked = [&] {
+        std::error_code ec;
+        fs::create_hard_link(dir_ / "c.ovk", dir_ / "sub" / "link.ovk", ec);
+        return !ec;
+    }();
+
+    const struct {
+        std::vector<std::string> args;
+        std::string named;
+        std::string cause;
+    } cases[] = {
+        {{"unpack", PathOf("c.ovk"), PathOf("c.ovk")}, PathOf("c.ovk"), "is the same file as"},
+        {{"unpack", PathOf("c.ovk"), PathOf("sub/../c.ovk")}, PathOf("sub/../c.ovk"), "is the same file as"},
+        {{"unpack", PathOf("bad.ovk"), PathOf("keep.bin")}, PathOf("bad.ovk"), ""},
+        {{"pack", PathOf("in.bin"), PathOf("in.bin")}, PathOf("in.bin"), "is the same file as"},
+        {{"pack", PathOf("in.bin"), PathOf("out.ovk"), "--checksum", PathOf("out.ovk")}, PathOf("out.ovk"),
+         "is the same file as " + PathOf("out.ovk")},
+        {{"pack", PathOf("in.bin"), PathOf("keep.bin"), "--checksum", PathOf("in.bin")}, PathOf("in.bin"),
+         "is the same file as"},
+        {{"pack", PathOf("empty.bin"), PathOf("keep.bin")}, PathOf("empty.bin"), "is empty"},
+        {{"pack", PathOf("sub"), PathOf("keep.bin")}, PathOf("sub"), "is a directory"},
+        {{"pack", PathOf("in.bin"), PathOf("sub")}, PathOf("sub"), "exists and is not a regular file"},
+        {{"setup", PathOf("game.exe"), PathOf("stub.exe"), "--stub", PathOf("stub.exe")}, PathOf("stub.exe"),
+         "is the same file as"},
+        {{"setup", PathOf("game.exe"), PathOf("game.exe"), "--stub", PathOf("stub.exe")}, PathOf("game.exe"),
+         "is the same file as"},
+        {{"setup", PathOf("empty.bin"), PathOf("keep.bin"), "--stub", PathOf("stub.exe")}, PathOf("empty.bin"),
+         "is empty"},
+        {{"setup", PathOf("readme.txt"), PathOf("keep.bin"), "--stub", PathOf("stub.exe")}, PathOf("readme.txt"),
+         "is not a Windows program (no MZ/PE headers)"},
+        {{"setup", PathOf("game.dll"), PathOf("keep.bin"), "--stub", PathOf("stub.exe")}, PathOf("game.dll"),
+         "is a DLL or driver"},
+        {{"setup", PathOf("game.exe"), PathOf("keep.bin"), "--stub", PathOf("game.exe")}, PathOf("game.exe"),
+         "is not a SETUP stub"},
+        {{"setup", PathOf("game.exe"), PathOf("keep.bin"), "--stub", PathOf("readme.txt")}, PathOf("readme.txt"),
+         "is not a Windows executable"},
+    };
+    const auto before = Snapshot(dir_);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args[0] + " " + c.args[1] + " " + c.args[2]);
+        EXPECT_EQ(Run(c.args), 1);
+        const std::string err = err_.str();
+        EXPECT_EQ(err.rfind("packer: " + c.named + ": " + c.cause, 0), 0u) << err;
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+        EXPECT_TRUE(Snapshot(dir_) == before) << "a file was changed, made or left behind";
+    }
+    if (linked) {
+        EXPECT_EQ(Run({"unpack", PathOf("c.ovk"), PathOf("sub/link.ovk")}), 1);
+        EXPECT_NE(err_.str().find("is the same file as"), std::string::npos) << err_.str();
+        EXPECT_TRUE(Snapshot(dir_) == before);
+    }
+}
+
+TEST_F(PackerCommandLine, OutputsReplaceTheirTargetsWhole) {
+    const Bytes text = Text(20000, 60);
+    Write("in.bin", text);
+    Write("out.ovk", RandomBytes(50000, 61));  // longer than the new output
+    ASSERT_EQ(Run({"pack", PathOf("in.bin"), PathOf("out.ovk")}), 0) << err_.str();
+    EXPECT_EQ(ReadFile(dir_ / "out.ovk"), PackContainer(text.data(), text.size()));
+    ASSERT_EQ(Run({"unpack", PathOf("out.ovk"), PathOf("in.bin")}), 0) << err_.str();
+    EXPECT_TRUE(ReadFile(dir_ / "in.bin") == text);
+    std::size_t files = 0;
+    for (const auto& entry : fs::directory_iterator(dir_)) files += entry.is_regular_file();
+    EXPECT_EQ(files, 2u) << "no temporary file is left";
+}
+
+TEST_F(PackerCommandLine, SetupMakesAProgramCarryingThePayload) {
+    const Bytes game = Program();
+    Write("game.exe", game);
+    for (bool pe32Plus : {false, true}) {
+        SCOPED_TRACE(pe32Plus ? "PE32+" : "PE32");
+        Write("stub.exe", BuildStub({pe32Plus, true, false, false, 2, StubForms(), {}, {}}));
+        ASSERT_EQ(Run({"setup", PathOf("game.exe"), PathOf("SETUP.exe"), "--stub", PathOf("stub.exe")}), 0)
+            << err_.str();
+        const Bytes image = ReadFile(dir_ / "SETUP.exe");
+        const ResourceTree tree = ReadResources(image, ReadPeLayout(image));
+        const ResourceLeaf* exe = tree.Find(ResourceKey::Id(kRtRcData), ResourceKey::Name("EXE"));
+        const ResourceLeaf* sum = tree.Find(ResourceKey::Id(kRtRcData), ResourceKey::Name("EXESUM"));
+        ASSERT_TRUE(exe && sum);
+        EXPECT_TRUE(Decode(exe->data) == game);
+        const auto record = MakeChecksumRecord(game.data(), game.size());
+        EXPECT_EQ(sum->data, Bytes(record.begin(), record.end()));
+    }
+}
+
+#ifndef _WIN32
+TEST_F(PackerCommandLine, PacksAPipeToItsEnd) {
+    const Bytes text = Concat({Text(80000, 70), RandomBytes(20000, 71)});
+    const std::string fifo = PathOf("pipe");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::thread writer([&] {
+        std::ofstream f(fifo, std::ios::binary);
+        for (std::size_t at = 0; at < text.size(); at += 4096)  // in pieces, as a pipe delivers them
+            f.write(reinterpret_cast<const char*>(text.data() + at), std::streamsize(std::min<std::size_t>(4096, text.size() - at)));
+    });
+    const int status = Run({"pack", fifo, PathOf("out.ovk")});
+    writer.join();
+    ASSERT_EQ(status, 0) << err_.str();
+    EXPECT_TRUE(Decode(ReadFile(dir_ / "out.ovk")) == text);
+}
+#endif
 
 }  // namespace

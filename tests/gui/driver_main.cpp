@@ -2,8 +2,7 @@
 // through Win32, what a person sees and does. Runs under Wine on a screen
 // of known size (tests/gui/run-gui-test).
 //
-//   gui_driver --setup=PATH --payload=PATH [--large-setup=PATH --large-payload=PATH]
-//              [--expect-main=LEFT,TOP] [gtest flags]
+//   gui_driver --setup=PATH --payload=PATH [--expect-main=LEFT,TOP] [gtest flags]
 #include <windows.h>
 
 #include <cstdio>
@@ -38,8 +37,6 @@ int main(int argc, char** argv) {
         std::string arg = argv[i];
         if (arg.rfind("--setup=", 0) == 0) config.setupExe = ToWindowsPath(arg.substr(8));
         if (arg.rfind("--payload=", 0) == 0) config.payload = ToWindowsPath(arg.substr(10));
-        if (arg.rfind("--large-setup=", 0) == 0) config.largeSetupExe = ToWindowsPath(arg.substr(14));
-        if (arg.rfind("--large-payload=", 0) == 0) config.largePayload = ToWindowsPath(arg.substr(16));
         if (arg.rfind("--expect-main=", 0) == 0 &&
             std::sscanf(arg.c_str() + 14, "%ld,%ld", &config.expectedMain.x, &config.expectedMain.y) == 2)
             config.haveExpectedMain = true;

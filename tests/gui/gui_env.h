@@ -13,8 +13,6 @@
 struct GuiConfig {
     std::wstring setupExe;  // Windows path of SETUP.exe
     std::wstring payload;   // the OVAK.EXE it carries, unpacked
-    std::wstring largeSetupExe;  // SETUP.exe around a payload of 32 MiB (the kill test)
-    std::wstring largePayload;   // that payload, unpacked
     POINT expectedMain{0, 0};  // where the main window must stand on this screen
     bool haveExpectedMain = false;
 };

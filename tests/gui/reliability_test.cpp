@@ -5,9 +5,13 @@
 #include "tests/gui/scenario.h"
 
 #include <cstdio>
+#include <random>
 #include <set>
 
 #include "kit/text.h"
+#include "tests/container_builder.h"
+#include "tests/gui/pe_patch.h"
+#include "tools/packer/checksum_record.h"
 
 namespace {
 
@@ -23,6 +27,35 @@ std::set<std::wstring> Listing(const std::wstring& dir) {
         if (name != L"." && name != L"..") names.insert(name);
     } while (::FindNextFileW(find.Get(), &data));
     return names;
+}
+
+// A new build of 32 MiB and a copy of SETUP.exe carrying it. The container
+// is written as tokens rather than packed (an exact parse of 32 MiB takes
+// seconds): 16 KiB of varied bytes, then copies of them at the farthest
+// distance, 4 KiB per token. What matters here is the time the decoded
+// bytes take to reach the disk.
+struct LargeSetup {
+    Bytes payload;
+    std::wstring exe;
+};
+LargeSetup MakeLargeSetup(const std::wstring& dir) {
+    constexpr std::size_t kPeriod = 16384, kSize = 32u << 20;
+    std::mt19937 rng(7);
+    Bytes head(kPeriod);
+    for (auto& b : head) b = std::uint8_t(rng() % 5 ? rng() : 0);
+    TokenWriter tokens;
+    tokens.Literals(head);
+    for (std::size_t at = kPeriod; at < kSize; at += 4096) tokens.Far(kPeriod, 4096);
+    LargeSetup large;
+    large.payload.resize(kSize);
+    for (std::size_t i = 0; i < kSize; ++i) large.payload[i] = head[i % kPeriod];
+    const Bytes container = tokens.Container(std::int32_t(kSize));
+    const auto record = MakeChecksumRecord(large.payload.data(), large.payload.size());
+    large.exe = SetupVariant(dir, [&](Bytes& image) {
+        ReplaceRcData(image, L"EXE", container);
+        ReplaceRcData(image, L"EXESUM", Bytes(record.begin(), record.end()));
+    });
+    return large;
 }
 
 // Old game bytes of another length than the new build and unlike it.
@@ -49,9 +82,8 @@ double UpdateOnce(const std::wstring& exe, const std::wstring& dir) {
 }
 
 TEST(Kill, AnUpdateKilledAtAnyMomentLeavesTheOldOrTheNewFileAndTheNextRunFinishes) {
-    if (Config().largeSetupExe.empty()) GTEST_SKIP() << "no SETUP.exe around a large payload given";
-    const Bytes fresh = ReadBytes(Config().largePayload);
-    ASSERT_GT(fresh.size(), 1u << 20) << "cannot read the large payload";
+    const LargeSetup large = MakeLargeSetup(ScratchDir("kill-setup"));
+    const Bytes& fresh = large.payload;
     const Bytes old = OldLargeGame();
     const std::wstring dir = ScratchDir("kill");
     const std::wstring target = dir + L"OVAK.EXE";
@@ -59,7 +91,7 @@ TEST(Kill, AnUpdateKilledAtAnyMomentLeavesTheOldOrTheNewFileAndTheNextRunFinishe
 
     // One whole run first: how long the click takes to its completion box.
     WriteBytes(target, old);
-    const double whole = UpdateOnce(Config().largeSetupExe, dir);
+    const double whole = UpdateOnce(large.exe, dir);
     ASSERT_GT(whole, 0) << "the large update did not complete";
     ASSERT_EQ(ReadBytes(target), fresh);
     std::printf("large update (%zu bytes over %zu): %.0f ms from click to box\n", fresh.size(), old.size(), whole);
@@ -71,7 +103,7 @@ TEST(Kill, AnUpdateKilledAtAnyMomentLeavesTheOldOrTheNewFileAndTheNextRunFinishe
         const DWORD delay = DWORD(whole * 1.25 * i / (kKills - 1));
         SCOPED_TRACE(testing::Message() << "killed " << delay << " ms after the click");
         WriteBytes(target, old);
-        auto setup = StartSetup(dir, Config().largeSetupExe);
+        auto setup = StartSetup(dir, large.exe);
         HWND main = WaitForTopWindow(setup->Pid(), kMainClass);
         ASSERT_NE(main, nullptr);
         Click(ButtonsOf(main).start.hwnd);
@@ -94,7 +126,7 @@ TEST(Kill, AnUpdateKilledAtAnyMomentLeavesTheOldOrTheNewFileAndTheNextRunFinishe
     // The run after a kill completes and leaves nothing but OVAK.EXE.
     WriteBytes(target, old);
     WriteBytes(dir + L"OVAK.EXE.setup-tmp", Bytes(1000, 0x77));
-    ASSERT_GT(UpdateOnce(Config().largeSetupExe, dir), 0);
+    ASSERT_GT(UpdateOnce(large.exe, dir), 0);
     EXPECT_EQ(ReadBytes(target), fresh);
     EXPECT_EQ(Listing(dir), std::set<std::wstring>{L"OVAK.EXE"});
 }

@@ -1,19 +1,25 @@
-// The pack, unpack and info commands over files. Each step names the file it
-// works on, so a failure reports that file with the exception's message. A
-// failed pack or unpack removes the output it had started.
+// The pack, unpack, info and setup commands over files. Each step names the
+// file it works on, so a failure reports that file with the exception's
+// message. Outputs replace their targets only when complete, and no output
+// may be one of the inputs or another output.
 #include "tools/packer/cli.h"
 
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <new>
+#include <utility>
 
 #include "engine/decoder.h"
 #include "engine/payload_format.h"
 #include "kit/exceptions.h"
 #include "kit/file_stream.h"
 #include "tools/packer/checksum_record.h"
+#include "tools/packer/file_system.h"
 #include "tools/packer/optimal_parse.h"
+#include "tools/packer/packer_messages.h"
+#include "tools/packer/setup_image.h"
 
 namespace {
 
@@ -22,22 +28,73 @@ using Bytes = std::vector<std::uint8_t>;
 constexpr const char* kUsage =
     "usage: packer pack IN OUT [--checksum SUMFILE]   pack IN into the container OUT\n"
     "       packer unpack IN OUT                      decode the container IN into OUT\n"
-    "       packer info IN                            show the container header of IN\n";
+    "       packer info IN                            show the container header of IN\n"
+    "       packer setup PAYLOAD OUT [--stub STUB]    make the SETUP.exe OUT carrying PAYLOAD\n";
 
-// The whole input to pack, refused before reading when it is too large.
-Bytes ReadInput(const std::string& path) {
-    TFileStream file(path, fmOpenRead);
-    const std::int64_t size = file.Size();
-    if (size < 0) throw EReadError(msg::kReadError);
-    RequirePackableSize(std::uint64_t(size));
-    Bytes bytes(static_cast<std::size_t>(size));
-    file.ReadBuffer(bytes.data(), bytes.size());
-    return bytes;
+constexpr const char* kDefaultStub = "setup-stub.exe";
+
+// A path given on the command line with the file it names.
+struct Named {
+    std::string path;
+    FileIdentity id;
+};
+
+Named Identify(const std::string& path) { return {path, IdentifyFile(path)}; }
+
+// The parent folder's identity, for outputs that do not exist yet.
+FileIdentity ParentOf(const std::string& path) {
+    auto parent = std::filesystem::u8path(path).parent_path();
+    return IdentifyFile(parent.empty() ? "." : parent.u8string());
 }
 
-void RemoveQuietly(const std::string& path) {
-    std::error_code ec;
-    std::filesystem::remove(std::filesystem::u8path(path), ec);
+bool SameFile(const Named& a, const Named& b) {
+    if (a.id.exists || b.id.exists)
+        return a.id.exists && b.id.exists && a.id.device == b.id.device && a.id.index == b.id.index;
+    // Neither exists: the same name in the same folder.
+    const FileIdentity pa = ParentOf(a.path), pb = ParentOf(b.path);
+    return pa.exists && pb.exists && pa.device == pb.device && pa.index == pb.index &&
+           std::filesystem::u8path(a.path).filename() == std::filesystem::u8path(b.path).filename();
+}
+
+// Refuses, before anything is written, an input that is a folder, an output
+// that is not a regular file, and any output that is an input or another output.
+void RequireDistinct(const std::vector<Named>& inputs, const std::vector<Named>& outputs, std::string& file) {
+    for (const Named& in : inputs) {
+        file = in.path;
+        if (in.id.directory) throw EFOpenError(packer_msg::kDirectory);
+    }
+    for (std::size_t i = 0; i < outputs.size(); ++i) {
+        const Named& out = outputs[i];
+        file = out.path;
+        if (out.id.exists && !out.id.regular) throw EFCreateError(packer_msg::kNotRegularOutput);
+        for (const Named& in : inputs)
+            if (SameFile(out, in)) throw EFCreateError(FormatMessage1(packer_msg::kSameFile, in.path));
+        for (std::size_t j = 0; j < i; ++j)
+            if (SameFile(out, outputs[j])) throw EFCreateError(FormatMessage1(packer_msg::kSameFile, outputs[j].path));
+    }
+}
+
+// A whole input, read to its end (a pipe's size is not known beforehand).
+Bytes ReadInput(const std::string& path) {
+    TFileStream file(path, fmOpenRead);
+    const bool regular = IdentifyFile(path).regular;
+    const std::int64_t size = regular ? file.Size() : 0;
+    if (size < 0) throw EReadError(msg::kReadError);
+    RequirePackableSize(std::uint64_t(size));
+    Bytes bytes;
+    bytes.reserve(std::size_t(size) + 1);
+    constexpr std::size_t kChunk = 1 << 20;
+    for (;;) {
+        const std::size_t at = bytes.size();
+        bytes.resize(at + kChunk);
+        const std::size_t got = file.Read(bytes.data() + at, kChunk);
+        bytes.resize(at + got);
+        if (got < kChunk) break;
+        RequirePackableSize(bytes.size());
+    }
+    RequirePackableSize(bytes.size());
+    if (regular && bytes.size() != std::uint64_t(size)) throw EReadError(msg::kReadError);
+    return bytes;
 }
 
 // Percentages on one line of err, once the work has taken a second.
@@ -65,32 +122,28 @@ private:
 
 class Command {
 public:
-    Command(std::ostream& out, std::ostream& err, bool show_progress)
-        : out_(out), err_(err), show_progress_(show_progress) {}
+    Command(std::ostream& out, std::ostream& err, bool showProgress)
+        : out_(out), err_(err), showProgress_(showProgress) {}
 
     void Pack(const std::string& in, const std::string& out, const std::string* sum) {
+        std::vector<Named> outputs = {Identify(out)};
+        if (sum) outputs.push_back(Identify(*sum));
+        RequireDistinct({Identify(in)}, outputs, file_);
         file_ = in;
         const Bytes data = ReadInput(in);
-        Bytes container;
-        {
-            ProgressLine line(err_, "packing " + in);
-            ProgressFn progress;
-            if (show_progress_) progress = [&line](double done) { line.Update(done); };
-            container = PackContainer(data.data(), data.size(), progress);
-        }
-        Output(out, container.data(), container.size());
-        if (sum) {
-            const auto record = MakeChecksumRecord(data.data(), data.size());
-            Output(*sum, record.data(), record.size());
-        }
+        if (data.empty()) throw Exception(packer_msg::kEmptyInput);
+        const Bytes container = Packed(in, data);
+        if (!sum) return Output({{out, container}});
+        const auto record = MakeChecksumRecord(data.data(), data.size());
+        Output({{out, container}, {*sum, Bytes(record.begin(), record.end())}});
     }
 
     void Unpack(const std::string& in, const std::string& out) {
+        RequireDistinct({Identify(in)}, {Identify(out)}, file_);
         file_ = in;
         TFileStream source(in, fmOpenRead);
         file_ = out;
-        TFileStream destination(out, fmCreate);
-        started_output_ = out;
+        OutputFile destination(out);
         file_ = in;  // a decoding failure is the container's fault
         try {
             DecodePayload(source, destination);
@@ -98,7 +151,25 @@ public:
             file_ = out;
             throw;
         }
-        started_output_.clear();
+        file_ = out;
+        destination.Commit();
+    }
+
+    void Setup(const std::string& payload, const std::string& out, const std::string& stub) {
+        RequireDistinct({Identify(payload), Identify(stub)}, {Identify(out)}, file_);
+        file_ = payload;
+        const Bytes data = ReadInput(payload);
+        if (data.empty()) throw Exception(packer_msg::kEmptyInput);
+        if (!IsWindowsProgram(data))
+            throw Exception(HasPeHeaders(data) ? packer_msg::kNotProgram : packer_msg::kNotExecutable);
+        file_ = stub;
+        const Bytes stubImage = ReadInput(stub);
+        MakeSetupImage(stubImage, {}, {});  // a stub that cannot serve fails before the packing
+        const Bytes container = Packed(payload, data);
+        const auto record = MakeChecksumRecord(data.data(), data.size());
+        file_ = stub;
+        const Bytes image = MakeSetupImage(stubImage, container, Bytes(record.begin(), record.end()));
+        Output({{out, image}});
     }
 
     void Info(const std::string& in) {
@@ -119,19 +190,28 @@ public:
         }
     }
 
-    // Reports a failure and removes a half-written output.
-    void Fail(const std::string& cause) {
-        err_ << "packer: " << file_ << ": " << cause << '\n';
-        if (!started_output_.empty()) RemoveQuietly(started_output_);
-    }
+    void Fail(const std::string& cause) { err_ << "packer: " << file_ << ": " << cause << '\n'; }
 
 private:
-    void Output(const std::string& path, const std::uint8_t* data, std::size_t size) {
-        file_ = path;
-        TFileStream file(path, fmCreate);
-        started_output_ = path;
-        file.WriteBuffer(data, size);
-        started_output_.clear();
+    Bytes Packed(const std::string& in, const Bytes& data) {
+        ProgressLine line(err_, "packing " + in);
+        ProgressFn progress;
+        if (showProgress_) progress = [&line](double done) { line.Update(done); };
+        return PackContainer(data.data(), data.size(), progress);
+    }
+
+    // Writes every output to its temporary file, then puts them in place.
+    void Output(const std::vector<std::pair<std::string, Bytes>>& outputs) {
+        std::vector<std::unique_ptr<OutputFile>> files;
+        for (const auto& [path, bytes] : outputs) {
+            file_ = path;
+            files.push_back(std::make_unique<OutputFile>(path));
+            files.back()->WriteBuffer(bytes.data(), bytes.size());
+        }
+        for (std::size_t i = 0; i < files.size(); ++i) {
+            file_ = outputs[i].first;
+            files[i]->Commit();
+        }
     }
 
     static std::string Printable(std::uint8_t c) {
@@ -143,29 +223,33 @@ private:
 
     std::ostream& out_;
     std::ostream& err_;
-    bool show_progress_;
+    bool showProgress_;
     std::string file_;
-    std::string started_output_;
 };
 
 }  // namespace
 
-int RunPacker(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, bool show_progress) {
+int RunPacker(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, bool showProgress) {
     const std::size_t argc = args.size();
     const std::string verb = argc > 0 ? args[0] : "";
     const bool pack = verb == "pack" && (argc == 3 || (argc == 5 && args[3] == "--checksum"));
     const bool unpack = verb == "unpack" && argc == 3;
     const bool info = verb == "info" && argc == 2;
-    if (!pack && !unpack && !info) {
+    const bool setup = verb == "setup" && (argc == 3 || (argc == 5 && args[3] == "--stub"));
+    if (!pack && !unpack && !info && !setup) {
         err << kUsage;
         return 2;
     }
 
-    Command command(out, err, show_progress);
+    Command command(out, err, showProgress);
     try {
         if (pack) command.Pack(args[1], args[2], argc == 5 ? &args[4] : nullptr);
         if (unpack) command.Unpack(args[1], args[2]);
         if (info) command.Info(args[1]);
+        if (setup) {
+            const std::string stub = argc == 5 ? args[4] : OwnExecutableDir() + "/" + kDefaultStub;
+            command.Setup(args[1], args[2], stub);
+        }
         return 0;
     } catch (const Exception& e) {
         command.Fail(e.Message());

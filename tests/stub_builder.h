@@ -1,0 +1,115 @@
+// Small PE images for the packer's tests: a program with a code section, a
+// resource section holding the given resources, and optionally base
+// relocations after it, a section of another kind after it, a certificate
+// table or stray bytes at the end.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "tools/packer/pe_image.h"
+#include "tools/packer/pe_resources.h"
+
+struct StubShape {
+    bool pe32Plus = false;
+    bool reloc = true;
+    bool dataAfterResources = false;  // a plain data section follows the resources
+    bool dll = false;
+    std::uint16_t subsystem = 2;      // windowed
+    std::vector<ResourceLeaf> resources;
+    Bytes certificate;                // appended as a certificate table when not empty
+    Bytes trailer;                    // stray bytes after the sections
+};
+
+// The forms every SETUP stub carries, in the language a resource compiler gives them.
+inline std::vector<ResourceLeaf> StubForms() {
+    const auto rcData = ResourceKey::Id(kRtRcData);
+    return {
+        {rcData, ResourceKey::Name("TFORM1"), 1033, 0, Bytes{'o', 'b', 'j', 'e', 'c', 't', ' ', '1'}},
+        {rcData, ResourceKey::Name("TFORM3"), 1033, 0, Bytes{'o', 'b', 'j', 'e', 'c', 't', ' ', '3'}},
+        {ResourceKey::Id(24), ResourceKey::Id(1), 1033, 0, Bytes(300, '<')},
+    };
+}
+
+inline Bytes BuildStub(const StubShape& shape) {
+    constexpr std::uint32_t kFileAlign = 0x200, kSectionAlign = 0x1000, kHeaders = 0x400;
+    auto align = [](std::size_t n, std::size_t a) { return (n + a - 1) / a * a; };
+    struct Section {
+        const char* name;
+        Bytes bytes;
+        std::uint32_t characteristics;
+    };
+    std::vector<Section> sections;
+    Bytes code(0x321);
+    for (std::size_t i = 0; i < code.size(); ++i) code[i] = std::uint8_t(i * 7 + 1);
+    sections.push_back({".text", code, 0x60000020});
+    const std::uint32_t rsrcRva = 0x2000;
+    ResourceTree tree;
+    tree.leaves = shape.resources;
+    sections.push_back({".rsrc", tree.leaves.empty() ? Bytes(16, 0) : WriteResources(tree, rsrcRva), 0x40000040});
+    if (shape.dataAfterResources) sections.push_back({".data", Bytes(0x80, 0x5A), 0xC0000040});
+    if (shape.reloc) {
+        Bytes reloc = {0x00, 0x10, 0, 0, 12, 0, 0, 0, 0x10, 0x30, 0, 0};  // one block, one entry
+        sections.push_back({".reloc", reloc, 0x42000040});
+    }
+
+    const std::size_t optionalSize = shape.pe32Plus ? 240 : 224;
+    Bytes image(kHeaders, 0);
+    image[0] = 'M';
+    image[1] = 'Z';
+    StoreLE32(image, 0x3C, 0x80);
+    image[0x80] = 'P';
+    image[0x81] = 'E';
+    const std::size_t fh = 0x84, o = fh + 20;
+    StoreLE16(image, fh, shape.pe32Plus ? 0x8664 : 0x14C);
+    StoreLE16(image, fh + 2, std::uint16_t(sections.size()));
+    StoreLE16(image, fh + 16, std::uint16_t(optionalSize));
+    StoreLE16(image, fh + 18, std::uint16_t(shape.dll ? 0x2102 : 0x0102));
+    StoreLE16(image, o, shape.pe32Plus ? 0x20B : 0x10B);
+    StoreLE32(image, o + 16, 0x1000);  // entry point
+    StoreLE32(image, o + 32, kSectionAlign);
+    StoreLE32(image, o + 36, kFileAlign);
+    StoreLE16(image, o + 40, 4);  // OS version
+    StoreLE16(image, o + 48, 4);  // subsystem version
+    StoreLE32(image, o + 60, kHeaders);
+    StoreLE16(image, o + 68, shape.subsystem);
+    const std::size_t dirs = o + (shape.pe32Plus ? 112 : 96);
+    StoreLE32(image, dirs - 4, 16);
+
+    std::uint32_t rva = 0x1000;
+    const std::size_t table = o + optionalSize;
+    std::uint32_t initialized = 0;
+    for (std::size_t i = 0; i < sections.size(); ++i) {
+        const Section& s = sections[i];
+        const std::size_t h = table + 40 * i;
+        for (int c = 0; s.name[c]; ++c) image[h + c] = std::uint8_t(s.name[c]);
+        const std::uint32_t raw = std::uint32_t(align(s.bytes.size(), kFileAlign));
+        StoreLE32(image, h + 8, std::uint32_t(s.bytes.size()));
+        StoreLE32(image, h + 12, rva);
+        StoreLE32(image, h + 16, raw);
+        StoreLE32(image, h + 20, std::uint32_t(image.size()));
+        StoreLE32(image, h + 36, s.characteristics);
+        if (std::string(s.name) == ".rsrc") {
+            StoreLE32(image, dirs + 8 * kPeResourceDir, rva);
+            StoreLE32(image, dirs + 8 * kPeResourceDir + 4, std::uint32_t(s.bytes.size()));
+        }
+        if (std::string(s.name) == ".reloc") {
+            StoreLE32(image, dirs + 8 * kPeRelocDir, rva);
+            StoreLE32(image, dirs + 8 * kPeRelocDir + 4, std::uint32_t(s.bytes.size()));
+        }
+        if (s.characteristics & 0x40) initialized += raw;
+        image.insert(image.end(), s.bytes.begin(), s.bytes.end());
+        image.resize(image.size() + raw - s.bytes.size(), 0);
+        rva += std::uint32_t(align(s.bytes.size(), kSectionAlign));
+    }
+    StoreLE32(image, o + 8, initialized);
+    StoreLE32(image, o + 56, rva);
+    image.insert(image.end(), shape.trailer.begin(), shape.trailer.end());
+    if (!shape.certificate.empty()) {
+        StoreLE32(image, dirs + 8 * kPeSecurityDir, std::uint32_t(image.size()));
+        StoreLE32(image, dirs + 8 * kPeSecurityDir + 4, std::uint32_t(shape.certificate.size()));
+        image.insert(image.end(), shape.certificate.begin(), shape.certificate.end());
+    }
+    StoreLE32(image, o + 64, PeChecksum(image, o + 64));
+    return image;
+}

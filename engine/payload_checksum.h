@@ -11,7 +11,7 @@ inline constexpr const char* kChecksumResourceSuffix = "SUM";  // "EXE" -> "EXES
 inline constexpr int kChecksumRecordSize = 8;
 
 struct ChecksumRecord {
-    std::int32_t decoded_length;
+    std::int32_t decodedLength;
     std::uint32_t crc32;
 };
 

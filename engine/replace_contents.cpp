@@ -24,10 +24,10 @@ std::vector<std::uint8_t> DecodeChecked(TStream& source, const std::optional<pay
     TMemoryStream decoded;
     // With the record the length is known: room for it at once, so the bytes
     // are never held twice while the buffer grows.
-    if (check && check->decoded_length > 0) decoded.SetCapacity(std::size_t(check->decoded_length));
+    if (check && check->decodedLength > 0) decoded.SetCapacity(std::size_t(check->decodedLength));
     DecodePayload(source, decoded);
     std::vector<std::uint8_t> bytes = decoded.TakeBytes();
-    if (check && (bytes.size() != std::size_t(std::max(check->decoded_length, 0)) ||
+    if (check && (bytes.size() != std::size_t(std::max(check->decodedLength, 0)) ||
                   Crc32(bytes.data(), bytes.size()) != check->crc32))
         throw EReadError(msg::kReadError);
     return bytes;

@@ -103,14 +103,14 @@ TEST_F(InstallDir, MissingPiecesGiveTheEmptyResult) {
     ASSERT_EQ(::RegCreateKeyExW(HKEY_CURRENT_USER, kKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, key.Put(), nullptr),
               ERROR_SUCCESS);
     key.Reset();
-    Outcome no_subkey = Lookup();
-    EXPECT_EQ(no_subkey.result, "");
-    EXPECT_EQ(no_subkey.error, "");
+    Outcome noSubkey = Lookup();
+    EXPECT_EQ(noSubkey.result, "");
+    EXPECT_EQ(noSubkey.error, "");
 
     MakeSubkey();
-    Outcome no_value = Lookup();
-    EXPECT_EQ(no_value.result, "");
-    EXPECT_EQ(no_value.error, "");
+    Outcome noValue = Lookup();
+    EXPECT_EQ(noValue.result, "");
+    EXPECT_EQ(noValue.error, "");
 }
 
 TEST_F(InstallDir, LeavesTheKeyBehindEmptyAndNeverMakesTheSubkey) {

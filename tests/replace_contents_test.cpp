@@ -201,7 +201,7 @@ TEST_F(ReplaceContents, ACutContainerOrWrongRecordLeavesTheOldBytes) {
     const Fixture f = SmallPayload();
     const Bytes old = {'o', 'l', 'd'};
     payload::ChecksumRecord wrongLength = SumOf(f.payload);
-    wrongLength.decoded_length += 1;
+    wrongLength.decodedLength += 1;
     struct Case { const char* name; Bytes container; std::optional<payload::ChecksumRecord> sum; };
     const Case cases[] = {
         {"cut in the header", Bytes(f.container.begin(), f.container.begin() + 10), SumOf(f.payload)},

@@ -69,8 +69,8 @@ TEST(Stream, MessageTemplatesTakeTheirArgument) {
 
 TEST(FileStream, OpenFailuresNameThePathAndTheKindOfOpen) {
     namespace fs = std::filesystem;
-    const std::string missing_dir = (fs::temp_directory_path() / "stream_test_no_such_dir").string();
-    const std::string missing_file = missing_dir + (missing_dir.find('\\') != std::string::npos ? "\\x.bin" : "/x.bin");
+    const std::string missingDir = (fs::temp_directory_path() / "stream_test_no_such_dir").string();
+    const std::string missingFile = missingDir + (missingDir.find('\\') != std::string::npos ? "\\x.bin" : "/x.bin");
     struct Case { unsigned mode; const char* want; };
     const Case cases[] = {
         {fmOpenRead, "ファイル %s を開けません"},
@@ -80,10 +80,10 @@ TEST(FileStream, OpenFailuresNameThePathAndTheKindOfOpen) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.mode);
         try {
-            TFileStream f(missing_file, c.mode);
+            TFileStream f(missingFile, c.mode);
             FAIL() << "opened a file in a missing folder";
         } catch (const EStreamError& e) {
-            EXPECT_EQ(e.Message(), FormatMessage1(c.want, missing_file));
+            EXPECT_EQ(e.Message(), FormatMessage1(c.want, missingFile));
             EXPECT_EQ(dynamic_cast<const EFOpenError*>(&e) != nullptr, c.mode == fmOpenRead);
         }
     }

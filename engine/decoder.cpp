@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <memory>
 
 #include "engine/payload_format.h"
@@ -21,20 +23,29 @@ using Bytes = std::unique_ptr<std::uint8_t[]>;
 
 [[noreturn]] void Malformed() { throw EReadError(msg::kReadError); }
 
+struct FreeBytes {
+    void operator()(std::uint8_t* p) const { std::free(p); }
+};
+using InputBytes = std::unique_ptr<std::uint8_t[], FreeBytes>;
+
 // The token stream plus kSpareInputBytes zeros, which absorb the fast
 // copies' over-reads. A header can claim up to 2 GiB; to never reserve memory
 // for bytes the source does not hold, a large stream is read in chunks that
 // double the buffer, so what is reserved stays within twice what was read.
-Bytes ReadTokenStream(TStream& source, std::size_t n) {
+// The buffer grows in place where the allocator can: for large blocks it
+// remaps pages instead of copying them, and never holds two copies at once.
+InputBytes ReadTokenStream(TStream& source, std::size_t n) {
     constexpr std::size_t kFirstChunk = 1 << 20;
     std::size_t have = std::min(n, kFirstChunk);
-    Bytes buffer(new std::uint8_t[have + kSpareInputBytes]);
+    InputBytes buffer(static_cast<std::uint8_t*>(std::malloc(have + kSpareInputBytes)));
+    if (!buffer) throw std::bad_alloc();
     source.ReadBuffer(buffer.get(), have);
     while (have < n) {
-        std::size_t grow = std::min(n, have * 2);
-        Bytes bigger(new std::uint8_t[grow + kSpareInputBytes]);
-        std::memcpy(bigger.get(), buffer.get(), have);
-        buffer = std::move(bigger);
+        const std::size_t grow = std::min(n, have * 2);
+        auto* bigger = static_cast<std::uint8_t*>(std::realloc(buffer.get(), grow + kSpareInputBytes));
+        if (!bigger) throw std::bad_alloc();
+        buffer.release();
+        buffer.reset(bigger);
         source.ReadBuffer(buffer.get() + have, grow - have);
         have = grow;
     }
@@ -131,26 +142,50 @@ inline bool CodedToken(const std::uint8_t*& ip, const std::uint8_t* iend, std::u
     return true;
 }
 
+// How a match token's first byte e shapes its distance and count, as a
+// table, so the fast loop decodes all three match forms with the same few
+// operations and no branch on the form (which form comes next is as good as
+// random in real data). With f and g the bytes after e:
+//   distance = distBase + ((f >> fShift) & fDistMask)
+//   count    = countBase + (f & fCountMask) + (far count of g & gCountMask)
+struct MatchForm {
+    std::uint16_t distBase;    // the bits of e, already shifted, plus 1
+    std::uint16_t gCountMask;  // all ones for a far match, else 0
+    std::uint8_t fShift, fDistMask, countBase, fCountMask;
+    std::uint8_t size;         // token bytes: 1, 2 or 3
+};
+
+struct MatchForms {
+    MatchForm form[256];
+    constexpr MatchForms() : form() {
+        for (unsigned e = 0; e < 256; ++e) {
+            MatchForm& m = form[e];
+            if (e < 0x80) {  // short; literal runs never read their entry
+                m = {std::uint16_t((e >> 2) + 1), 0, 0, 0, std::uint8_t((e & 3) + kShortMinCount), 0, 1};
+            } else if (e < 0xC0) {  // near
+                m = {std::uint16_t(((e & 0x3F) << 4) + 1), 0, 4, 0x0F, std::uint8_t(kNearMinCount), 0x0F, 2};
+            } else {  // far
+                m = {std::uint16_t(((e & 0x3F) << 8) + 1), 0xFFFF, 0, 0xFF, 0, 0, 3};
+            }
+        }
+    }
+};
+inline constexpr MatchForms kMatchForms{};
+
+inline bool IsLiteralRun(unsigned e) { return (e & 0x83) == 0x03; }
+
 // The coded token of the fast loop: its bytes lie within the group's input,
-// so its three possible bytes are loaded at once, and the three match forms are told apart by
-// selects rather than branches. Returns false where the distance reaches
-// before the first byte in the output buffer.
+// so its three possible bytes are loaded at once. Returns false where the
+// distance reaches before the first byte in the output buffer.
 inline bool FastCodedToken(const std::uint8_t*& ip, std::uint8_t*& op, const std::uint8_t* out) {
     const unsigned e = ip[0], f = ip[1], g = ip[2];
-    if ((e & 0x83) == 0x03) return CodedToken<false>(ip, nullptr, op, out);  // literal run
-    // Masks instead of branches: which of the three forms this is is as
-    // good as random in real data. The near distance is the far one's top
-    // ten bits.
-    const std::uint32_t is_short = 0u - std::uint32_t(e < 0x80);
-    const std::uint32_t is_near = 0u - std::uint32_t((e >> 6) == 2);
-    const std::uint32_t is_far = 0u - std::uint32_t((e >> 6) == 3);
-    const std::uint32_t far_bits = (e & 0x3F) << 8 | f;
-    const unsigned dist = 1 + (((e >> 2) & is_short) | ((far_bits >> 4) & is_near) | (far_bits & is_far));
-    const unsigned count = (((e & 3) + kShortMinCount) & is_short) | (((f & 15) + kNearMinCount) & is_near) |
-                           (kFarCounts.count[g] & is_far);
-    ip += 1 + (e >> 7) + ((e >> 6) & (e >> 7));
+    if (IsLiteralRun(e)) return CodedToken<false>(ip, nullptr, op, out);
+    const MatchForm& form = kMatchForms.form[e];
+    const unsigned dist = form.distBase + ((f >> form.fShift) & form.fDistMask);
+    const unsigned count = form.countBase + (f & form.fCountMask) + (kFarCounts.count[g] & form.gCountMask);
+    ip += form.size;
     if (std::ptrdiff_t(dist) > op - out) return false;
-    if (dist >= 16) {
+    if (dist >= 16 || dist >= count) {
         // Most matches are 18 bytes or less: two copies, then the rest.
         Copy16(op, op - dist);
         Copy16(op + 16, op - dist + 16);
@@ -271,6 +306,6 @@ void DecodePayload(TStream& source, TStream& destination) {
     const std::int32_t l = LoadLE32(header + 8);
     if (n < 0 || n > INT_MAX - kSpareInputBytes) Malformed();
 
-    Bytes input = ReadTokenStream(source, static_cast<std::size_t>(n));
+    const InputBytes input = ReadTokenStream(source, static_cast<std::size_t>(n));
     Decoder(input.get(), n, l, destination).Run();
 }

@@ -12,6 +12,7 @@
 #include "engine/payload_format.h"
 #include "kit/exceptions.h"
 #include "kit/file_stream.h"
+#include "tools/packer/background_writer.h"
 #include "tools/packer/checksum_record.h"
 #include "tools/packer/optimal_parse.h"
 
@@ -93,7 +94,9 @@ public:
         started_output_ = out;
         file_ = in;  // a decoding failure is the container's fault
         try {
-            DecodePayload(source, destination);
+            TBackgroundWriter writer(destination);
+            DecodePayload(source, writer);
+            writer.Finish();
         } catch (const EWriteError&) {
             file_ = out;
             throw;

@@ -7,9 +7,7 @@
 
 #include <algorithm>
 #include <climits>
-#include <cstdlib>
 #include <cstring>
-#include <new>
 #include <memory>
 
 #include "engine/payload_format.h"
@@ -23,29 +21,20 @@ using Bytes = std::unique_ptr<std::uint8_t[]>;
 
 [[noreturn]] void Malformed() { throw EReadError(msg::kReadError); }
 
-struct FreeBytes {
-    void operator()(std::uint8_t* p) const { std::free(p); }
-};
-using InputBytes = std::unique_ptr<std::uint8_t[], FreeBytes>;
-
 // The token stream plus kSpareInputBytes zeros, which absorb the fast
 // copies' over-reads. A header can claim up to 2 GiB; to never reserve memory
 // for bytes the source does not hold, a large stream is read in chunks that
 // double the buffer, so what is reserved stays within twice what was read.
-// The buffer grows in place where the allocator can: for large blocks it
-// remaps pages instead of copying them, and never holds two copies at once.
-InputBytes ReadTokenStream(TStream& source, std::size_t n) {
+Bytes ReadTokenStream(TStream& source, std::size_t n) {
     constexpr std::size_t kFirstChunk = 1 << 20;
     std::size_t have = std::min(n, kFirstChunk);
-    InputBytes buffer(static_cast<std::uint8_t*>(std::malloc(have + kSpareInputBytes)));
-    if (!buffer) throw std::bad_alloc();
+    Bytes buffer(new std::uint8_t[have + kSpareInputBytes]);
     source.ReadBuffer(buffer.get(), have);
     while (have < n) {
-        const std::size_t grow = std::min(n, have * 2);
-        auto* bigger = static_cast<std::uint8_t*>(std::realloc(buffer.get(), grow + kSpareInputBytes));
-        if (!bigger) throw std::bad_alloc();
-        buffer.release();
-        buffer.reset(bigger);
+        std::size_t grow = std::min(n, have * 2);
+        Bytes bigger(new std::uint8_t[grow + kSpareInputBytes]);
+        std::memcpy(bigger.get(), buffer.get(), have);
+        buffer = std::move(bigger);
         source.ReadBuffer(buffer.get() + have, grow - have);
         have = grow;
     }
@@ -306,6 +295,6 @@ void DecodePayload(TStream& source, TStream& destination) {
     const std::int32_t l = LoadLE32(header + 8);
     if (n < 0 || n > INT_MAX - kSpareInputBytes) Malformed();
 
-    const InputBytes input = ReadTokenStream(source, static_cast<std::size_t>(n));
+    const Bytes input = ReadTokenStream(source, static_cast<std::size_t>(n));
     Decoder(input.get(), n, l, destination).Run();
 }

@@ -107,11 +107,12 @@ public:
     void Info(const std::string& in) {
         file_ = in;
         TFileStream file(in, fmOpenRead);
-        std::uint8_t header[payload::kHeaderSize];
-        file.ReadBuffer(header, sizeof header);
-        const std::int32_t n = payload::LoadLE32(header + 4);
-        const std::int32_t l = payload::LoadLE32(header + 8);
-        out_ << "signature    " << Printable(header[0]) << Printable(header[1]) << '\n'
+        std::uint8_t headerBytes[payload::kHeaderSize];
+        file.ReadBuffer(headerBytes, sizeof headerBytes);
+        const payload::Header header = payload::Header::Read(headerBytes);
+        const std::int32_t n = header.tokenStreamLength;
+        const std::int32_t l = header.decodedLength;
+        out_ << "signature    " << Printable(header.signature[0]) << Printable(header.signature[1]) << '\n'
              << "token stream " << n << " bytes\n"
              << "decoded      " << l << " bytes\n"
              << "file         " << file.Size() << " bytes\n";

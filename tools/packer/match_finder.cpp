@@ -18,35 +18,32 @@
 
 namespace {
 
-constexpr std::int32_t kShortWindow = 32, kShortCap = 4;
-constexpr std::int32_t kNearWindow = 1024, kNearCap = 18;
-constexpr std::int32_t kFarWindow = 16384, kFarCap = 4096;
-constexpr std::int32_t kFarPlainCap = 256;  // the longest far count MatchSet keeps exactly
-constexpr std::int32_t kMinCount = 3;  // of near and far matches
-constexpr int kProbeSteps = 8;         // chain links tried before searching anyway
+using namespace payload;
+
+constexpr int kProbeSteps = 8;  // chain links tried before searching anyway
 constexpr std::int32_t kLag = 4;
 
 // What the first stage learned about one position.
 struct Located {
-    bool far_needed, near_needed;
+    bool farNeeded, nearNeeded;
     Neighbours far;
 };
 
 class Scanner {
 public:
     Scanner(const std::uint8_t* data, std::int32_t n, const std::int32_t* sa, const std::int32_t* rank)
-        : chains_(data, n, kFarWindow),
-          far_(data, n, sa, rank, kFarWindow, kFarCap),
-          near_(data, n, sa, rank, kNearWindow, kNearCap) {}
+        : chains_(data, n, kFarMaxDistance),
+          far_(data, n, sa, rank, kFarMaxDistance, kFarCount255),
+          near_(data, n, sa, rank, kNearMaxDistance, kNearMaxCount) {}
 
     // First stage, in increasing order of p. Near and far tokens need three
     // matching bytes, so a window is searched only when the nearest position
     // agreeing with p on three bytes lies inside it, or is not known.
     void Locate(std::int32_t p, Located& out) {
         const std::int32_t triple = chains_.NearestTriple(p, kProbeSteps);
-        out.far_needed = triple != 0;
-        out.near_needed = triple < 0 || (triple > 0 && triple <= kNearWindow);
-        if (out.far_needed) out.far = far_.Locate(p);
+        out.farNeeded = triple != 0;
+        out.nearNeeded = triple < 0 || (triple > 0 && triple <= kNearMaxDistance);
+        if (out.farNeeded) out.far = far_.Locate(p);
         chains_.Add(p);
         far_.Advance(p);
     }
@@ -54,12 +51,12 @@ public:
     // Second stage, in increasing order of p.
     MatchSet Measure(std::int32_t p, const Located& in) {
         Match f, m;
-        if (in.far_needed) f = far_.Measure(p, in.far);
+        if (in.farNeeded) f = far_.Measure(p, in.far);
         else far_.Skip();
-        if (f.distance > 0 && f.distance <= kNearWindow) {
-            m = {std::min(f.length, kNearCap), f.distance};
+        if (f.distance > 0 && f.distance <= kNearMaxDistance) {
+            m = {std::min(f.length, kNearMaxCount), f.distance};
             near_.Skip();
-        } else if (in.near_needed) {
+        } else if (in.nearNeeded) {
             m = near_.Measure(p, near_.Locate(p));
         } else {
             near_.Skip();
@@ -67,26 +64,14 @@ public:
         near_.Advance(p);
         // Likewise a near match inside the short window; otherwise the chains
         // hold every position that could match by two bytes or more.
-        const Match s = m.distance > 0 && m.distance <= kShortWindow && m.length >= 2
-                            ? Match{std::min(m.length, kShortCap), m.distance}
-                            : chains_.Longest(p, kShortWindow, kShortCap);
+        const Match s = m.distance > 0 && m.distance <= kShortMaxDistance && m.length >= kShortMinCount
+                            ? Match{std::min(m.length, kShortMaxCount), m.distance}
+                            : chains_.Longest(p, kShortMaxDistance, kShortMaxCount);
 
-        MatchSet out{};
-        out.lengths = MatchLengths{};
-        if (f.length >= kMinCount) {
-            out.lengths.far_count = std::uint16_t(std::min(f.length, kFarPlainCap) - 2) & 0xFF;
-            out.far_reaches_1024 = f.length >= 1024;
-            out.far_reaches_4096 = f.length >= 4096;
-            out.far_offset = std::uint16_t(f.distance - 1) & 0x3FFF;
-        }
-        if (m.length >= kMinCount) {
-            out.lengths.near_length = std::uint16_t(m.length) & 31;
-            out.near_offset = std::uint16_t(m.distance - 1) & 0x3FF;
-        }
-        if (s.length >= 2) {
-            out.lengths.short_length = std::uint16_t(s.length) & 7;
-            out.short_offset = std::uint16_t(s.distance - 1) & 31;
-        }
+        MatchSet out;
+        out.SetFar(f);
+        out.SetNear(m);
+        out.SetShort(s);
         return out;
     }
 

@@ -11,6 +11,6 @@
 
 // Runs one command (the arguments after the program name). Returns the exit
 // code: 0 done, 1 failed (one line on err naming the file and the cause),
-// 2 wrong usage (the usage on err). With show_progress, packing that takes
+// 2 wrong usage (the usage on err). With showProgress, packing that takes
 // over a second shows its percentage on one line of err.
-int RunPacker(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, bool show_progress);
+int RunPacker(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, bool showProgress);

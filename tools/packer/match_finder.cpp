@@ -4,15 +4,20 @@
 // the two-byte chains. A far match inside the near window settles that
 // window too: nothing there is longer.
 //
-// Positions flow through a short pipeline: far neighbours are located kLag
-// positions before they are measured, so the suffix array entries they need
-// have arrived from memory by then. The near window, searched only when the
-// far match leaves it open, is kept and searched in the second stage.
+// The chains need no suffix array, so they are walked for every position on
+// a second core while the suffix array is built; the window search then
+// reads what they found. Its positions flow through a short pipeline: far
+// neighbours are located kLag positions before they are measured, so the
+// suffix array entries they need have arrived from memory by then. The near
+// window, searched only when the far match leaves it open, is kept and
+// searched in the second stage.
 #include "tools/packer/match_finder.h"
 
 #include <algorithm>
+
 #include "tools/packer/large_buffer.h"
 #include "tools/packer/pair_chains.h"
+#include "tools/packer/run_together.h"
 #include "tools/packer/suffix_array.h"
 #include "tools/packer/window_search.h"
 
@@ -23,50 +28,84 @@ using namespace payload;
 constexpr int kProbeSteps = 8;  // chain links tried before searching anyway
 constexpr std::int32_t kLag = 4;
 
+// What the chains tell about one position, in two bytes: whether the far
+// and near windows need a search, and the longest short match.
+class ChainFacts {
+public:
+    // Near and far tokens need three matching bytes, so a window needs a
+    // search only when the nearest position agreeing with p on three bytes
+    // lies inside it, or is not known (nearestTriple as PairChains gives it).
+    ChainFacts(std::int32_t nearestTriple, Match shortMatch)
+        : bits_(std::uint16_t((nearestTriple != 0) << kFarBit |
+                              (nearestTriple < 0 || (nearestTriple > 0 && nearestTriple <= kNearMaxDistance))
+                                  << kNearBit |
+                              shortMatch.length << kLengthShift | shortMatch.distance)) {}
+
+    ChainFacts() : bits_(0) {}
+
+    bool FarNeeded() const { return bits_ >> kFarBit & 1; }
+    bool NearNeeded() const { return bits_ >> kNearBit & 1; }
+    Match Short() const { return {bits_ >> kLengthShift & 7, bits_ & kDistanceMask}; }
+
+private:
+    // Distance 0..32 in the low six bits, length 0..4 above it.
+    static constexpr int kLengthShift = 6, kNearBit = 9, kFarBit = 10;
+    static constexpr int kDistanceMask = (1 << kLengthShift) - 1;
+    static_assert(kShortMaxDistance <= kDistanceMask && kShortMaxCount <= 7);
+
+    std::uint16_t bits_;
+};
+
+// The chain pass over all positions, in increasing order.
+void WalkChains(const std::uint8_t* data, std::int32_t n, ChainFacts* facts) {
+    PairChains chains(data, n, kFarMaxDistance);
+    for (std::int32_t p = 0; p < n; ++p) {
+        const std::int32_t triple = chains.NearestTriple(p, kProbeSteps);
+        facts[p] = ChainFacts(triple, chains.Longest(p, kShortMaxDistance, kShortMaxCount));
+        chains.Add(p);
+    }
+}
+
 // What the first stage learned about one position.
 struct Located {
-    bool farNeeded, nearNeeded;
+    ChainFacts facts;
     Neighbours far;
 };
 
 class Scanner {
 public:
-    Scanner(const std::uint8_t* data, std::int32_t n, const std::int32_t* sa, const std::int32_t* rank)
-        : chains_(data, n, kFarMaxDistance),
+    Scanner(const std::uint8_t* data, std::int32_t n, const std::int32_t* sa, const std::int32_t* rank,
+            const ChainFacts* facts)
+        : facts_(facts),
           far_(data, n, sa, rank, kFarMaxDistance, kFarCount255),
           near_(data, n, sa, rank, kNearMaxDistance, kNearMaxCount) {}
 
-    // First stage, in increasing order of p. Near and far tokens need three
-    // matching bytes, so a window is searched only when the nearest position
-    // agreeing with p on three bytes lies inside it, or is not known.
+    // First stage, in increasing order of p.
     void Locate(std::int32_t p, Located& out) {
-        const std::int32_t triple = chains_.NearestTriple(p, kProbeSteps);
-        out.farNeeded = triple != 0;
-        out.nearNeeded = triple < 0 || (triple > 0 && triple <= kNearMaxDistance);
-        if (out.farNeeded) out.far = far_.Locate(p);
-        chains_.Add(p);
+        out.facts = facts_[p];
+        if (out.facts.FarNeeded()) out.far = far_.Locate(p);
         far_.Advance(p);
     }
 
     // Second stage, in increasing order of p.
     MatchSet Measure(std::int32_t p, const Located& in) {
         Match f, m;
-        if (in.farNeeded) f = far_.Measure(p, in.far);
+        if (in.facts.FarNeeded()) f = far_.Measure(p, in.far);
         else far_.Skip();
         if (f.distance > 0 && f.distance <= kNearMaxDistance) {
             m = {std::min(f.length, kNearMaxCount), f.distance};
             near_.Skip();
-        } else if (in.nearNeeded) {
+        } else if (in.facts.NearNeeded()) {
             m = near_.Measure(p, near_.Locate(p));
         } else {
             near_.Skip();
         }
         near_.Advance(p);
         // Likewise a near match inside the short window; otherwise the chains
-        // hold every position that could match by two bytes or more.
+        // found the longest match of two bytes or more.
         const Match s = m.distance > 0 && m.distance <= kShortMaxDistance && m.length >= kShortMinCount
                             ? Match{std::min(m.length, kShortMaxCount), m.distance}
-                            : chains_.Longest(p, kShortMaxDistance, kShortMaxCount);
+                            : in.facts.Short();
 
         MatchSet out;
         out.SetFar(f);
@@ -76,7 +115,7 @@ public:
     }
 
 private:
-    PairChains chains_;
+    const ChainFacts* facts_;
     WindowSearch far_, near_;
 };
 
@@ -89,13 +128,17 @@ std::vector<MatchSet> FindMatches(const std::uint8_t* data, std::size_t size, co
     std::vector<MatchSet> result;
     result.reserve(size);
 
+    const LargeArray<ChainFacts> facts = NewLargeArray<ChainFacts>(size);
     const LargeArray<std::int32_t> sa = NewLargeArray<std::int32_t>(size);
-    BuildSuffixArray(data, size, sa.get());
     const LargeArray<std::int32_t> rank = NewLargeArray<std::int32_t>(size);
-    for (std::int32_t i = 0; i < n; ++i) rank[std::size_t(sa[std::size_t(i)])] = i;
+    RunTogether([&] { WalkChains(data, n, facts.get()); },
+                [&] {
+                    BuildSuffixArray(data, size, sa.get());
+                    for (std::int32_t i = 0; i < n; ++i) rank[std::size_t(sa[std::size_t(i)])] = i;
+                });
     if (progress) progress(kSortShare);
 
-    Scanner scanner(data, n, sa.get(), rank.get());
+    Scanner scanner(data, n, sa.get(), rank.get(), facts.get());
     Located ahead[kLag];
     for (std::int32_t p = 0; p < n + kLag; ++p) {
         const std::int32_t at = p - kLag;

@@ -5,15 +5,16 @@
 // window too: nothing there is longer.
 //
 // The chains need no suffix array, so they are walked for every position on
-// a second core while the suffix array is built; the window search then
-// reads what they found. Its positions flow through a short pipeline: far
-// neighbours are located kLag positions before they are measured, so the
-// suffix array entries they need have arrived from memory by then. The near
-// window, searched only when the far match leaves it open, is kept and
-// searched in the second stage.
+// a second core while the suffix array is built. Then the second core
+// searches the near window at every position, a little ahead of the far
+// window's search, which takes the near match where its own leaves the near
+// window open. The far search's positions flow through a short pipeline:
+// far neighbours are located kLag positions before they are measured, so
+// the suffix array entries they need have arrived from memory by then.
 #include "tools/packer/match_finder.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include "tools/packer/large_buffer.h"
 #include "tools/packer/pair_chains.h"
@@ -66,6 +67,58 @@ void WalkChains(const std::uint8_t* data, std::int32_t n, ChainFacts* facts) {
     }
 }
 
+// The longest near match of one position (length 0 or 3..18, distance up
+// to 1024), in two bytes.
+class NearFound {
+public:
+    NearFound() : bits_(0) {}
+    explicit NearFound(Match m) : bits_(std::uint16_t(m.length << kLengthShift | m.distance)) {}
+    Match Get() const { return {bits_ >> kLengthShift, bits_ & kDistanceMask}; }
+
+private:
+    static constexpr int kLengthShift = 11;
+    static constexpr int kDistanceMask = (1 << kLengthShift) - 1;
+    static_assert(kNearMaxDistance <= kDistanceMask && kNearMaxCount < (1 << (16 - kLengthShift)));
+
+    std::uint16_t bits_;
+};
+
+// The near window searched at every position, in increasing order; `done`
+// tells how many positions are finished, now and then, and all of them at
+// the end, also when the search fails.
+class NearPass {
+public:
+    static constexpr std::int32_t kPublishEvery = 4096;
+
+    NearPass(std::int32_t n, NearFound* found) : n_(n), found_(found) {}
+
+    void Run(const std::uint8_t* data, const std::int32_t* sa, const std::int32_t* rank) {
+        try {
+            WindowSearch near(data, n_, sa, rank, kNearMaxDistance, kNearMaxCount);
+            for (std::int32_t p = 0; p < n_; ++p) {
+                found_[p] = NearFound(near.Measure(p, near.Locate(p)));
+                near.Advance(p);
+                if ((p + 1) % kPublishEvery == 0) done_.store(p + 1, std::memory_order_release);
+            }
+        } catch (...) {
+            done_.store(n_, std::memory_order_release);
+            throw;
+        }
+        done_.store(n_, std::memory_order_release);
+    }
+
+    // The near match at p, once the pass has got there.
+    Match At(std::int32_t p) {
+        while (done_.load(std::memory_order_acquire) <= p) YieldToOtherThread();
+        return found_[p].Get();
+    }
+
+private:
+    const std::int32_t n_;
+    NearFound* const found_;
+    std::atomic<std::int32_t> done_{0};
+};
+
 // What the first stage learned about one position.
 struct Located {
     ChainFacts facts;
@@ -75,10 +128,8 @@ struct Located {
 class Scanner {
 public:
     Scanner(const std::uint8_t* data, std::int32_t n, const std::int32_t* sa, const std::int32_t* rank,
-            const ChainFacts* facts)
-        : facts_(facts),
-          far_(data, n, sa, rank, kFarMaxDistance, kFarCount255),
-          near_(data, n, sa, rank, kNearMaxDistance, kNearMaxCount) {}
+            const ChainFacts* facts, NearPass& near)
+        : facts_(facts), near_(near), far_(data, n, sa, rank, kFarMaxDistance, kFarCount255) {}
 
     // First stage, in increasing order of p.
     void Locate(std::int32_t p, Located& out) {
@@ -94,13 +145,9 @@ public:
         else far_.Skip();
         if (f.distance > 0 && f.distance <= kNearMaxDistance) {
             m = {std::min(f.length, kNearMaxCount), f.distance};
-            near_.Skip();
         } else if (in.facts.NearNeeded()) {
-            m = near_.Measure(p, near_.Locate(p));
-        } else {
-            near_.Skip();
+            m = near_.At(p);
         }
-        near_.Advance(p);
         // Likewise a near match inside the short window; otherwise the chains
         // found the longest match of two bytes or more.
         const Match s = m.distance > 0 && m.distance <= kShortMaxDistance && m.length >= kShortMinCount
@@ -116,7 +163,8 @@ public:
 
 private:
     const ChainFacts* facts_;
-    WindowSearch far_, near_;
+    NearPass& near_;
+    WindowSearch far_;
 };
 
 }  // namespace
@@ -138,15 +186,21 @@ std::vector<MatchSet> FindMatches(const std::uint8_t* data, std::size_t size, co
                 });
     if (progress) progress(kSortShare);
 
-    Scanner scanner(data, n, sa.get(), rank.get(), facts.get());
-    Located ahead[kLag];
-    for (std::int32_t p = 0; p < n + kLag; ++p) {
-        const std::int32_t at = p - kLag;
-        if (at >= 0) {
-            result.push_back(scanner.Measure(at, ahead[at % kLag]));
-            if (progress && (at & 0xFFFFF) == 0xFFFFF) progress(kSortShare + (1 - kSortShare) * at / n);
-        }
-        if (p < n) scanner.Locate(p, ahead[p % kLag]);
-    }
+    const LargeArray<NearFound> nearFound = NewLargeArray<NearFound>(size);
+    NearPass nearPass(n, nearFound.get());
+    RunTogether([&] { nearPass.Run(data, sa.get(), rank.get()); },
+                [&] {
+                    Scanner scanner(data, n, sa.get(), rank.get(), facts.get(), nearPass);
+                    Located ahead[kLag];
+                    for (std::int32_t p = 0; p < n + kLag; ++p) {
+                        const std::int32_t at = p - kLag;
+                        if (at >= 0) {
+                            result.push_back(scanner.Measure(at, ahead[at % kLag]));
+                            if (progress && (at & 0xFFFFF) == 0xFFFFF)
+                                progress(kSortShare + (1 - kSortShare) * at / n);
+                        }
+                        if (p < n) scanner.Locate(p, ahead[p % kLag]);
+                    }
+                });
     return result;
 }

@@ -4,13 +4,14 @@
 // packer's own commands against `xz -9e` and `zstd -d` (versus_tools.h), with
 // the first file as the one to pack.
 //
-//   bench [--tools-only] [FILE...]   (default: a 1-2 MB executable from Wine's DLL folder)
+//   bench [--tools-only] [FILE...]   (default: Wine's wow64.dll, 1.3 MB)
 #include <lz4.h>
 #include <lz4hc.h>
 #include <zlib.h>
 #include <zstd.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -120,16 +121,23 @@ void Bench(const std::string& path) {
 
 constexpr const char* kWineDir = "/usr/lib/x86_64-linux-gnu/wine/x86_64-windows";
 
+// Wine's wow64.dll, the README's reference, or else the executable of
+// Wine's whose size is nearest the game's (1,349,632 bytes).
 std::string DefaultInput() {
     namespace fs = std::filesystem;
+    constexpr double kGameSize = 1349632;
     std::error_code ec;
+    const fs::path reference = fs::path(kWineDir) / "wow64.dll";
+    if (fs::is_regular_file(reference, ec)) return reference.string();
     std::string best;
-    std::uintmax_t bestSize = 0;
+    double bestGap = 0;
     for (auto& e : fs::directory_iterator(kWineDir, ec)) {
-        auto size = e.file_size(ec);
-        if (size >= 1000000 && size <= 2000000 && (best.empty() || size > bestSize)) {
+        const auto ext = e.path().extension();
+        if (ext != ".dll" && ext != ".exe") continue;
+        const double gap = std::abs(double(e.file_size(ec)) - kGameSize);
+        if (best.empty() || gap < bestGap) {
             best = e.path().string();
-            bestSize = size;
+            bestGap = gap;
         }
     }
     return best;

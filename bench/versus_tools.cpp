@@ -105,6 +105,7 @@ bool MakeUnpackInput(const fs::path& dir, const fs::path& to) {
 void PrintPair(const char* ours, const Best& a, const char* theirs, const Best& b) {
     std::printf("  %-34s %7.3f s  %7ld KiB peak\n", ours, a.seconds, a.peakKib);
     std::printf("  %-34s %7.3f s  %7ld KiB peak\n", theirs, b.seconds, b.peakKib);
+    std::fflush(stdout);
 }
 
 bool Fail(const char* what) {

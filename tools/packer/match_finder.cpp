@@ -6,7 +6,7 @@
 //
 // The chains need no suffix array, so they are walked for every position on
 // a second core while the suffix array is built. Then the second core
-// searches the near window at every position, a little ahead of the far
+// searches the near window wherever the chains leave it open, ahead of the far
 // window's search, which takes the near match where its own leaves the near
 // window open. The far search's positions flow through a short pipeline:
 // far neighbours are located kLag positions before they are measured, so
@@ -83,7 +83,8 @@ private:
     std::uint16_t bits_;
 };
 
-// The near window searched at every position, in increasing order; `done`
+// The near window searched at every position that may need it, in
+// increasing order; `done`
 // tells how many positions are finished, now and then, and all of them at
 // the end, also when the search fails.
 class NearPass {
@@ -92,11 +93,13 @@ public:
 
     NearPass(std::int32_t n, NearFound* found) : n_(n), found_(found) {}
 
-    void Run(const std::uint8_t* data, const std::int32_t* sa, const std::int32_t* rank) {
+    // Positions whose chain facts leave the near window closed are skipped.
+    void Run(const std::uint8_t* data, const std::int32_t* sa, const std::int32_t* rank, const ChainFacts* facts) {
         try {
             WindowSearch near(data, n_, sa, rank, kNearMaxDistance, kNearMaxCount);
             for (std::int32_t p = 0; p < n_; ++p) {
-                found_[p] = NearFound(near.Measure(p, near.Locate(p)));
+                if (facts[p].NearNeeded()) found_[p] = NearFound(near.Measure(p, near.Locate(p)));
+                else near.Skip();
                 near.Advance(p);
                 if ((p + 1) % kPublishEvery == 0) done_.store(p + 1, std::memory_order_release);
             }
@@ -188,7 +191,7 @@ std::vector<MatchSet> FindMatches(const std::uint8_t* data, std::size_t size, co
 
     const LargeArray<NearFound> nearFound = NewLargeArray<NearFound>(size);
     NearPass nearPass(n, nearFound.get());
-    RunTogether([&] { nearPass.Run(data, sa.get(), rank.get()); },
+    RunTogether([&] { nearPass.Run(data, sa.get(), rank.get(), facts.get()); },
                 [&] {
                     Scanner scanner(data, n, sa.get(), rank.get(), facts.get(), nearPass);
                     Located ahead[kLag];

@@ -5,16 +5,18 @@
 // window too: nothing there is longer.
 //
 // The chains need no suffix array, so they are walked for every position on
-// a second core while the suffix array is built. Then the second core
-// searches the near window wherever the chains leave it open, ahead of the far
-// window's search, which takes the near match where its own leaves the near
-// window open. The far search's positions flow through a short pipeline:
-// far neighbours are located kLag positions before they are measured, so
-// the suffix array entries they need have arrived from memory by then.
+// a second core while the suffix array is built. The window search then
+// runs as two halves of the input, one per core: a window holds only the
+// last positions before p, so a half that first passes through the window's
+// length of positions before its start finds exactly what one search from
+// the beginning would. Within a half, positions flow through a short
+// pipeline: far neighbours are located kLag positions before they are
+// measured, so the suffix array entries they need have arrived from memory
+// by then. The near window, searched only when the far match leaves it
+// open, is kept and searched in the second stage.
 #include "tools/packer/match_finder.h"
 
 #include <algorithm>
-#include <atomic>
 
 #include "tools/packer/large_buffer.h"
 #include "tools/packer/pair_chains.h"
@@ -67,61 +69,6 @@ void WalkChains(const std::uint8_t* data, std::int32_t n, ChainFacts* facts) {
     }
 }
 
-// The longest near match of one position (length 0 or 3..18, distance up
-// to 1024), in two bytes.
-class NearFound {
-public:
-    NearFound() : bits_(0) {}
-    explicit NearFound(Match m) : bits_(std::uint16_t(m.length << kLengthShift | m.distance)) {}
-    Match Get() const { return {bits_ >> kLengthShift, bits_ & kDistanceMask}; }
-
-private:
-    static constexpr int kLengthShift = 11;
-    static constexpr int kDistanceMask = (1 << kLengthShift) - 1;
-    static_assert(kNearMaxDistance <= kDistanceMask && kNearMaxCount < (1 << (16 - kLengthShift)));
-
-    std::uint16_t bits_;
-};
-
-// The near window searched at every position that may need it, in
-// increasing order; `done`
-// tells how many positions are finished, now and then, and all of them at
-// the end, also when the search fails.
-class NearPass {
-public:
-    static constexpr std::int32_t kPublishEvery = 4096;
-
-    NearPass(std::int32_t n, NearFound* found) : n_(n), found_(found) {}
-
-    // Positions whose chain facts leave the near window closed are skipped.
-    void Run(const std::uint8_t* data, const std::int32_t* sa, const std::int32_t* rank, const ChainFacts* facts) {
-        try {
-            WindowSearch near(data, n_, sa, rank, kNearMaxDistance, kNearMaxCount);
-            for (std::int32_t p = 0; p < n_; ++p) {
-                if (facts[p].NearNeeded()) found_[p] = NearFound(near.Measure(p, near.Locate(p)));
-                else near.Skip();
-                near.Advance(p);
-                if ((p + 1) % kPublishEvery == 0) done_.store(p + 1, std::memory_order_release);
-            }
-        } catch (...) {
-            done_.store(n_, std::memory_order_release);
-            throw;
-        }
-        done_.store(n_, std::memory_order_release);
-    }
-
-    // The near match at p, once the pass has got there.
-    Match At(std::int32_t p) {
-        while (done_.load(std::memory_order_acquire) <= p) YieldToOtherThread();
-        return found_[p].Get();
-    }
-
-private:
-    const std::int32_t n_;
-    NearFound* const found_;
-    std::atomic<std::int32_t> done_{0};
-};
-
 // What the first stage learned about one position.
 struct Located {
     ChainFacts facts;
@@ -131,8 +78,18 @@ struct Located {
 class Scanner {
 public:
     Scanner(const std::uint8_t* data, std::int32_t n, const std::int32_t* sa, const std::int32_t* rank,
-            const ChainFacts* facts, NearPass& near)
-        : facts_(facts), near_(near), far_(data, n, sa, rank, kFarMaxDistance, kFarCount255) {}
+            const ChainFacts* facts)
+        : facts_(facts),
+          far_(data, n, sa, rank, kFarMaxDistance, kFarCount255),
+          near_(data, n, sa, rank, kNearMaxDistance, kNearMaxCount) {}
+
+    // Fills the windows with the positions before `begin` they hold there.
+    void StartAt(std::int32_t begin) {
+        for (std::int32_t p = std::max(0, begin - kFarMaxDistance); p < begin; ++p) {
+            far_.Advance(p);
+            near_.Advance(p);
+        }
+    }
 
     // First stage, in increasing order of p.
     void Locate(std::int32_t p, Located& out) {
@@ -148,9 +105,13 @@ public:
         else far_.Skip();
         if (f.distance > 0 && f.distance <= kNearMaxDistance) {
             m = {std::min(f.length, kNearMaxCount), f.distance};
+            near_.Skip();
         } else if (in.facts.NearNeeded()) {
-            m = near_.At(p);
+            m = near_.Measure(p, near_.Locate(p));
+        } else {
+            near_.Skip();
         }
+        near_.Advance(p);
         // Likewise a near match inside the short window; otherwise the chains
         // found the longest match of two bytes or more.
         const Match s = m.distance > 0 && m.distance <= kShortMaxDistance && m.length >= kShortMinCount
@@ -166,9 +127,26 @@ public:
 
 private:
     const ChainFacts* facts_;
-    NearPass& near_;
-    WindowSearch far_;
+    WindowSearch far_, near_;
 };
+
+// The window search over positions [begin, end) into result[begin, end).
+// Reports progress, when asked, as the fraction of its own positions done.
+void SearchWindows(const std::uint8_t* data, std::int32_t n, const std::int32_t* sa, const std::int32_t* rank,
+                   const ChainFacts* facts, std::int32_t begin, std::int32_t end, MatchSet* result,
+                   const MatchProgressFn& progress) {
+    Scanner scanner(data, n, sa, rank, facts);
+    scanner.StartAt(begin);
+    Located ahead[kLag];
+    for (std::int32_t p = begin; p < end + kLag; ++p) {
+        const std::int32_t at = p - kLag;
+        if (at >= begin) {
+            result[at] = scanner.Measure(at, ahead[at % kLag]);
+            if (progress && ((at - begin) & 0xFFFFF) == 0xFFFFF) progress(double(at - begin) / (end - begin));
+        }
+        if (p < end) scanner.Locate(p, ahead[p % kLag]);
+    }
+}
 
 }  // namespace
 
@@ -176,8 +154,7 @@ std::vector<MatchSet> FindMatches(const std::uint8_t* data, std::size_t size, co
     // Suffix sorting takes about a third of the time, the scan the rest.
     constexpr double kSortShare = 0.3;
     const auto n = static_cast<std::int32_t>(size);
-    std::vector<MatchSet> result;
-    result.reserve(size);
+    std::vector<MatchSet> result(size);
 
     const LargeArray<ChainFacts> facts = NewLargeArray<ChainFacts>(size);
     const LargeArray<std::int32_t> sa = NewLargeArray<std::int32_t>(size);
@@ -189,21 +166,13 @@ std::vector<MatchSet> FindMatches(const std::uint8_t* data, std::size_t size, co
                 });
     if (progress) progress(kSortShare);
 
-    const LargeArray<NearFound> nearFound = NewLargeArray<NearFound>(size);
-    NearPass nearPass(n, nearFound.get());
-    RunTogether([&] { nearPass.Run(data, sa.get(), rank.get(), facts.get()); },
+    MatchProgressFn firstHalfProgress;
+    if (progress) firstHalfProgress = [&progress](double done) { progress(kSortShare + (1 - kSortShare) * done); };
+    const std::int32_t middle = n / 2;
+    RunTogether([&] { SearchWindows(data, n, sa.get(), rank.get(), facts.get(), middle, n, result.data(), {}); },
                 [&] {
-                    Scanner scanner(data, n, sa.get(), rank.get(), facts.get(), nearPass);
-                    Located ahead[kLag];
-                    for (std::int32_t p = 0; p < n + kLag; ++p) {
-                        const std::int32_t at = p - kLag;
-                        if (at >= 0) {
-                            result.push_back(scanner.Measure(at, ahead[at % kLag]));
-                            if (progress && (at & 0xFFFFF) == 0xFFFFF)
-                                progress(kSortShare + (1 - kSortShare) * at / n);
-                        }
-                        if (p < n) scanner.Locate(p, ahead[p % kLag]);
-                    }
+                    SearchWindows(data, n, sa.get(), rank.get(), facts.get(), 0, middle, result.data(),
+                                  firstHalfProgress);
                 });
     return result;
 }

@@ -26,15 +26,11 @@ void RunTogether(const std::function<void()>& helper, const std::function<void()
     if (helperFailure) std::rethrow_exception(helperFailure);
 }
 
-void YieldToOtherThread() { std::this_thread::yield(); }
-
 #else
 
 void RunTogether(const std::function<void()>& helper, const std::function<void()>& main) {
     helper();
     main();
 }
-
-void YieldToOtherThread() {}
 
 #endif

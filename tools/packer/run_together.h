@@ -8,6 +8,3 @@
 // here once both have ended (main's first). Where the standard library has no
 // threads, runs helper and then main.
 void RunTogether(const std::function<void()>& helper, const std::function<void()>& main);
-
-// Lets another thread run; for a thread waiting on the other's progress.
-void YieldToOtherThread();

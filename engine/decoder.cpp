@@ -340,3 +340,11 @@ void DecodePayload(TStream& source, TStream& destination) {
     Bytes input = ReadTokenStream(source, static_cast<std::size_t>(n));
     Decoder(input.get(), n, header.decodedLength, destination).Run();
 }
+
+void DecodePayloadFromMemory(const std::uint8_t* container, std::size_t size, TStream& destination) {
+    if (size < std::size_t(kHeaderSize)) Malformed();
+    const Header header = Header::Read(container);
+    const std::int32_t n = header.tokenStreamLength;
+    if (n < 0 || n > INT_MAX - kSpareInputBytes || size - kHeaderSize < std::size_t(n)) Malformed();
+    Decoder(container + kHeaderSize, n, header.decodedLength, destination).Run();
+}

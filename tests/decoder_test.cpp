@@ -334,12 +334,21 @@ TEST(Decoder, AgreesWithAStepByStepReferenceOnRandomContainers) {
         bool ok = ReferenceDecode(container, want);
         TReadOnlyMemoryStream source(container.data(), container.size());
         RecordingStream destination;
+        // The same container in memory, followed by spare bytes of any value.
+        Bytes inMemory = container;
+        inMemory.resize(container.size() + payload::kSpareInputBytes, 0xA5);
+        RecordingStream fromMemory;
         SCOPED_TRACE(round);
         if (ok) {
             ASSERT_NO_THROW(DecodePayload(source, destination));
             ASSERT_EQ(destination.bytes, want);
+            ASSERT_NO_THROW(DecodePayloadFromMemory(inMemory.data(), container.size(), fromMemory));
+            ASSERT_EQ(fromMemory.writes, destination.writes);
+            ASSERT_EQ(fromMemory.bytes, want);
         } else {
             EXPECT_THROW(DecodePayload(source, destination), EReadError);
+            EXPECT_THROW(DecodePayloadFromMemory(inMemory.data(), container.size(), fromMemory), EReadError);
+            EXPECT_EQ(fromMemory.writes, destination.writes);
         }
     }
 }

@@ -8,13 +8,12 @@
 #include <filesystem>
 #include <new>
 
-#include "engine/decoder.h"
 #include "engine/payload_format.h"
 #include "kit/exceptions.h"
 #include "kit/file_stream.h"
-#include "tools/packer/background_writer.h"
 #include "tools/packer/checksum_record.h"
 #include "tools/packer/optimal_parse.h"
+#include "tools/packer/unpack_file.h"
 
 namespace {
 
@@ -94,9 +93,7 @@ public:
         started_output_ = out;
         file_ = in;  // a decoding failure is the container's fault
         try {
-            TBackgroundWriter writer(destination);
-            DecodePayload(source, writer);
-            writer.Finish();
+            UnpackFile(source, destination);
         } catch (const EWriteError&) {
             file_ = out;
             throw;

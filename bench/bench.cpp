@@ -1,12 +1,14 @@
 // Prints pack and decode figures for one or more files: our container
-// against zlib -9, lz4 -HC and zstd -19 on the same bytes. Decoding is timed
-// as the best of repeated runs of at least half a second in all.
+// against zlib -9, lz4 -HC and zstd -19 on the same bytes, decoding timed as
+// the best of repeated runs of at least half a second in all. Then the
+// packer's own commands against `xz -9e` and `zstd -d` (versus_tools.h), with
+// the first file as the one to pack.
 //
-//   bench [--stub STUB] [FILE...]   (default: a 1-2 MB executable from Wine's DLL folder)
+//   bench [--tools-only] [--stub STUB] [FILE...]   (default: Wine's wow64.dll, 1.3 MB)
 //
 // With --stub, it also times the publisher's command, `packer setup FILE
 // OUT --stub STUB`, from reading to the renamed output, for each FILE that
-// is a Windows program.
+// is a Windows program. --tools-only prints only the ratios to xz and zstd.
 #include <lz4.h>
 #include <lz4hc.h>
 #include <zlib.h>
@@ -14,6 +16,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -24,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/versus_tools.h"
 #include "engine/decoder.h"
 #include "kit/stream.h"
 #include "tools/packer/cli.h"
@@ -61,9 +65,9 @@ double BestSeconds(const std::function<void()>& run) {
     return best;
 }
 
-void Row(const char* name, std::size_t in, std::size_t packed, double pack_s, double decode_s) {
+void Row(const char* name, std::size_t in, std::size_t packed, double packSeconds, double decodeSeconds) {
     std::printf("| %-16s | %11zu | %6.2f%% | %9.1f | %9.0f |\n", name, packed, 100.0 * packed / in,
-                in / pack_s / 1e6, in / decode_s / 1e6);
+                in / packSeconds / 1e6, in / decodeSeconds / 1e6);
 }
 
 void Bench(const std::string& path) {
@@ -77,62 +81,70 @@ void Bench(const std::string& path) {
     Bytes container;
     auto t0 = Clock::now();
     container = PackContainer(data.data(), data.size());
-    double pack_s = std::chrono::duration<double>(Clock::now() - t0).count();
+    double packSeconds = std::chrono::duration<double>(Clock::now() - t0).count();
     double dec = BestSeconds([&] {
         TReadOnlyMemoryStream src(container.data(), container.size());
         BufferStream dst(out.data());
         DecodePayload(src, dst);
     });
     if (std::memcmp(out.data(), data.data(), data.size()) != 0) std::printf("MISMATCH in our decoder\n");
-    Row("container", data.size(), container.size(), pack_s, dec);
+    Row("container", data.size(), container.size(), packSeconds, dec);
 
     {
         uLongf bound = compressBound(uLong(data.size()));
         Bytes z(bound);
         t0 = Clock::now();
         compress2(z.data(), &bound, data.data(), uLong(data.size()), 9);
-        pack_s = std::chrono::duration<double>(Clock::now() - t0).count();
+        packSeconds = std::chrono::duration<double>(Clock::now() - t0).count();
         dec = BestSeconds([&] {
             uLongf n = uLongf(out.size());
             uncompress(out.data(), &n, z.data(), bound);
         });
-        Row("zlib -9", data.size(), bound, pack_s, dec);
+        Row("zlib -9", data.size(), bound, packSeconds, dec);
     }
     {
         Bytes z(std::size_t(LZ4_compressBound(int(data.size()))));
         t0 = Clock::now();
         int n = LZ4_compress_HC(reinterpret_cast<const char*>(data.data()), reinterpret_cast<char*>(z.data()),
                                 int(data.size()), int(z.size()), LZ4HC_CLEVEL_MAX);
-        pack_s = std::chrono::duration<double>(Clock::now() - t0).count();
+        packSeconds = std::chrono::duration<double>(Clock::now() - t0).count();
         dec = BestSeconds([&] {
             LZ4_decompress_safe(reinterpret_cast<const char*>(z.data()), reinterpret_cast<char*>(out.data()), n,
                                 int(out.size()));
         });
-        Row("lz4 -12 (HC)", data.size(), std::size_t(n), pack_s, dec);
+        Row("lz4 -12 (HC)", data.size(), std::size_t(n), packSeconds, dec);
     }
     {
         Bytes z(ZSTD_compressBound(data.size()));
         t0 = Clock::now();
         std::size_t n = ZSTD_compress(z.data(), z.size(), data.data(), data.size(), 19);
-        pack_s = std::chrono::duration<double>(Clock::now() - t0).count();
+        packSeconds = std::chrono::duration<double>(Clock::now() - t0).count();
         ZSTD_DCtx* ctx = ZSTD_createDCtx();
         dec = BestSeconds([&] { ZSTD_decompressDCtx(ctx, out.data(), out.size(), z.data(), n); });
         ZSTD_freeDCtx(ctx);
-        Row("zstd -19", data.size(), n, pack_s, dec);
+        Row("zstd -19", data.size(), n, packSeconds, dec);
     }
 }
 
+constexpr const char* kWineDir = "/usr/lib/x86_64-linux-gnu/wine/x86_64-windows";
+
+// Wine's wow64.dll, the README's reference, or else the executable of
+// Wine's whose size is nearest the game's (1,349,632 bytes).
 std::string DefaultInput() {
     namespace fs = std::filesystem;
-    const fs::path dir = "/usr/lib/x86_64-linux-gnu/wine/x86_64-windows";
+    constexpr double kGameSize = 1349632;
     std::error_code ec;
+    const fs::path reference = fs::path(kWineDir) / "wow64.dll";
+    if (fs::is_regular_file(reference, ec)) return reference.string();
     std::string best;
-    std::uintmax_t best_size = 0;
-    for (auto& e : fs::directory_iterator(dir, ec)) {
-        auto size = e.file_size(ec);
-        if (size >= 1000000 && size <= 2000000 && (best.empty() || size > best_size)) {
+    double bestGap = 0;
+    for (auto& e : fs::directory_iterator(kWineDir, ec)) {
+        const auto ext = e.path().extension();
+        if (ext != ".dll" && ext != ".exe") continue;
+        const double gap = std::abs(double(e.file_size(ec)) - kGameSize);
+        if (best.empty() || gap < bestGap) {
             best = e.path().string();
-            best_size = size;
+            bestGap = gap;
         }
     }
     return best;
@@ -162,6 +174,8 @@ void BenchSetup(const std::string& file, const std::string& stub) {
 
 int main(int argc, char** argv) {
     std::vector<std::string> files(argv + 1, argv + argc);
+    const bool toolsOnly = !files.empty() && files[0] == "--tools-only";
+    if (toolsOnly) files.erase(files.begin());
     std::string stub;
     if (files.size() >= 2 && files[0] == "--stub") {
         stub = files[1];
@@ -172,8 +186,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "bench: no input file given and none found\n");
         return 2;
     }
-    for (auto& f : files) Bench(f);
+    if (!toolsOnly)
+        for (auto& f : files) Bench(f);
     if (!stub.empty())
         for (auto& f : files) BenchSetup(f, stub);
-    return 0;
+    return PrintToolRatios(BENCH_PACKER_PATH, files[0], kWineDir) ? 0 : 1;
 }

@@ -42,8 +42,17 @@ Bytes ReadTokenStream(TStream& source, std::size_t n) {
     return buffer;
 }
 
-inline void Copy8(std::uint8_t* d, const std::uint8_t* s) { std::memcpy(d, s, 8); }
-inline void Copy16(std::uint8_t* d, const std::uint8_t* s) { std::memcpy(d, s, 16); }
+inline void Copy8(std::uint8_t* to, const std::uint8_t* from) { std::memcpy(to, from, 8); }
+inline void Copy16(std::uint8_t* to, const std::uint8_t* from) { std::memcpy(to, from, kPatternCopyBytes); }
+
+// A literal run in one fixed-size copy, whatever its count: the bytes past
+// the run are overwritten by the tokens that follow.
+inline void CopyRun(std::uint8_t* to, const std::uint8_t* from) {
+    static_assert(kRunCopyBytes == 3 * 16);
+    Copy16(to, from);
+    Copy16(to + 16, from + 16);
+    Copy16(to + 32, from + 32);
+}
 
 // For a distance below 16: the smallest multiple of it that is at least 16.
 struct PeriodSteps {
@@ -57,26 +66,42 @@ inline constexpr PeriodSteps kPeriodSteps{};
 // Appends count bytes, each a copy of the byte dist positions before it, as a
 // byte-by-byte copy would. May write up to 15 bytes past the end; the output
 // buffer keeps far more than that free behind the write position.
-inline void CopyMatch(std::uint8_t* d, unsigned dist, unsigned count) {
-    std::uint8_t* const end = d + count;
-    const std::uint8_t* s = d - dist;
+inline void CopyMatch(std::uint8_t* to, unsigned dist, unsigned count) {
+    std::uint8_t* const end = to + count;
+    const std::uint8_t* from = to - dist;
     if (dist >= 16) {
-        do { Copy16(d, s); d += 16; s += 16; } while (d < end);
+        do { Copy16(to, from); to += 16; from += 16; } while (to < end);
         return;
     }
     // The first 16 bytes, then the period repeated in 16-byte copies from a
     // multiple of dist at least 16 back.
     if (dist == 1) {
-        std::memset(d, s[0], 16);  // a run of one byte is a fill
+        std::memset(to, from[0], 16);  // a run of one byte is a fill
     } else if (dist >= 8) {
-        Copy8(d, s);
-        Copy8(d + 8, s + 8);
+        Copy8(to, from);
+        Copy8(to + 8, from + 8);
     } else {
-        for (int i = 0; i < 16; ++i) d[i] = s[i];
+        for (int i = 0; i < 16; ++i) to[i] = from[i];
     }
-    d += 16;
+    to += 16;
     const unsigned step = kPeriodSteps.step[dist];
-    while (d < end) { Copy16(d, d - step); d += 16; }
+    while (to < end) { Copy16(to, to - step); to += 16; }
+}
+
+// A match whose source lies wholly before its destination, or at least 16
+// bytes back, can be copied in whole 16-byte blocks: the first two blocks
+// hold every match of up to 32 bytes.
+inline bool CopiesInBlocks(unsigned dist, unsigned count) { return dist >= 16 || dist >= count; }
+
+inline void CopyMatchFast(std::uint8_t* to, unsigned dist, unsigned count) {
+    if (CopiesInBlocks(dist, count)) {
+        static_assert(kMatchCopyBytes == 2 * 16);
+        Copy16(to, to - dist);
+        Copy16(to + 16, to - dist + 16);
+        if (count > unsigned(kMatchCopyBytes)) CopyMatch(to + kMatchCopyBytes, dist, count - kMatchCopyBytes);
+    } else {
+        CopyMatch(to, dist, count);
+    }
 }
 
 // Far-match counts by their third byte g.
@@ -89,6 +114,8 @@ struct FarCounts {
 };
 inline constexpr FarCounts kFarCounts{};
 
+inline bool IsLiteralRun(unsigned e) { return e < 0x80 && (e & 3) == 3; }
+
 // Decodes one coded token (its flag bit was 1) at ip into op. Checked:
 // every input byte is checked against iend; unchecked: the caller made sure
 // the whole flag group lies within the token stream. Distances are always
@@ -100,17 +127,15 @@ inline bool CodedToken(const std::uint8_t*& ip, const std::uint8_t* iend, std::u
     if (kChecked && iend - ip < 1) return false;
     const unsigned e = *ip++;
     unsigned dist, count;
+    if (IsLiteralRun(e)) {
+        count = ((e >> 2) & 31) + kLiteralRunMin;
+        if (kChecked && iend - ip < std::ptrdiff_t(count)) return false;
+        CopyRun(op, ip);
+        op += count;
+        ip += count;
+        return true;
+    }
     if (e < 0x80) {
-        if ((e & 3) == 3) {  // literal run
-            count = ((e >> 2) & 31) + kLiteralRunMin;
-            if (kChecked && iend - ip < std::ptrdiff_t(count)) return false;
-            Copy16(op, ip);
-            Copy16(op + 16, ip + 16);
-            Copy16(op + 32, ip + 32);
-            op += count;
-            ip += count;
-            return true;
-        }
         dist = (e >> 2) + 1;
         count = (e & 3) + kShortMinCount;
     } else if (e < 0xC0) {
@@ -131,35 +156,74 @@ inline bool CodedToken(const std::uint8_t*& ip, const std::uint8_t* iend, std::u
     return true;
 }
 
+// How a match token's first byte e shapes its distance and count, as a
+// table, so the fast loop decodes all three match forms with the same few
+// operations and no branch on the form (which form comes next is as good as
+// random in real data). With f and g the bytes after e:
+//   distance = distBase + ((f >> fShift) & fDistMask)
+//   count    = countBase + (f & fCountMask) + (far count of g & gCountMask)
+struct MatchForm {
+    std::uint16_t distBase;    // the bits of e, already shifted, plus 1
+    std::uint16_t gCountMask;  // all ones for a far match, else 0
+    std::uint8_t fShift, fDistMask, countBase, fCountMask;
+    std::uint8_t size;  // token bytes: 1, 2 or 3
+};
+
+struct MatchForms {
+    MatchForm form[256];
+    constexpr MatchForms() : form() {
+        for (unsigned e = 0; e < 256; ++e) {
+            MatchForm& m = form[e];
+            if (e < 0x80) {  // short; literal runs never read their entry
+                m = {std::uint16_t((e >> 2) + 1), 0, 0, 0, std::uint8_t((e & 3) + kShortMinCount), 0, 1};
+            } else if (e < 0xC0) {  // near
+                m = {std::uint16_t(((e & 0x3F) << 4) + 1), 0, 4, 0x0F, std::uint8_t(kNearMinCount), 0x0F, 2};
+            } else {  // far
+                m = {std::uint16_t(((e & 0x3F) << 8) + 1), 0xFFFF, 0, 0xFF, 0, 0, 3};
+            }
+        }
+    }
+};
+inline constexpr MatchForms kMatchForms{};
+
 // The coded token of the fast loop: its bytes lie within the group's input,
-// so its three possible bytes are loaded at once, and the three match forms are told apart by
-// selects rather than branches. Returns false where the distance reaches
-// before the first byte in the output buffer.
+// so its three possible bytes are loaded at once. Returns false where the
+// distance reaches before the first byte in the output buffer.
 inline bool FastCodedToken(const std::uint8_t*& ip, std::uint8_t*& op, const std::uint8_t* out) {
     const unsigned e = ip[0], f = ip[1], g = ip[2];
-    if ((e & 0x83) == 0x03) return CodedToken<false>(ip, nullptr, op, out);  // literal run
-    // Masks instead of branches: which of the three forms this is is as
-    // good as random in real data. The near distance is the far one's top
-    // ten bits.
-    const std::uint32_t is_short = 0u - std::uint32_t(e < 0x80);
-    const std::uint32_t is_near = 0u - std::uint32_t((e >> 6) == 2);
-    const std::uint32_t is_far = 0u - std::uint32_t((e >> 6) == 3);
-    const std::uint32_t far_bits = (e & 0x3F) << 8 | f;
-    const unsigned dist = 1 + (((e >> 2) & is_short) | ((far_bits >> 4) & is_near) | (far_bits & is_far));
-    const unsigned count = (((e & 3) + kShortMinCount) & is_short) | (((f & 15) + kNearMinCount) & is_near) |
-                           (kFarCounts.count[g] & is_far);
-    ip += 1 + (e >> 7) + ((e >> 6) & (e >> 7));
+    if (IsLiteralRun(e)) return CodedToken<false>(ip, nullptr, op, out);
+    const MatchForm& form = kMatchForms.form[e];
+    const unsigned dist = form.distBase + ((f >> form.fShift) & form.fDistMask);
+    const unsigned count = form.countBase + (f & form.fCountMask) + (kFarCounts.count[g] & form.gCountMask);
+    ip += form.size;
     if (std::ptrdiff_t(dist) > op - out) return false;
-    if (dist >= 16) {
-        // Most matches are 18 bytes or less: two copies, then the rest.
-        Copy16(op, op - dist);
-        Copy16(op + 16, op - dist + 16);
-        if (count > 32) CopyMatch(op + 32, dist, count - 32);
-    } else {
-        CopyMatch(op, dist, count);
-    }
+    CopyMatchFast(op, dist, count);
     op += count;
     return true;
+}
+
+// A group's flag byte as a bit queue: the flag bits at the top of a word,
+// then a stop bit, so counting leading zeros gives the literals before the
+// next coded token and never runs past the group.
+class FlagQueue {
+public:
+    explicit FlagQueue(std::uint8_t flags) : bits_(std::uint32_t(flags) << 24 | kStopBit >> kGroupTokens) {}
+
+    // Single literals before the next coded token or the group's end (0..8).
+    int LiteralsAhead() const { return __builtin_clz(bits_); }
+    void Drop(int count) { bits_ <<= count; }
+    bool OnlyStopLeft() const { return bits_ == kStopBit; }
+
+private:
+    static constexpr std::uint32_t kStopBit = 0x80000000u;
+    std::uint32_t bits_;
+};
+
+// Literals are copied eight at a time, as many as a group holds; the bytes
+// past the real ones are overwritten by what follows.
+inline void CopyLiterals(std::uint8_t* to, const std::uint8_t* from) {
+    static_assert(kGroupTokens == 8);
+    Copy8(to, from);
 }
 
 class Decoder {
@@ -193,33 +257,35 @@ private:
     // The positions live in locals so that stores through them cannot be
     // taken for changes of the members.
     void FastLoop() {
-        constexpr std::ptrdiff_t kGroupInput = 1 + 8 * kMaxTokenInput;
-        constexpr std::int64_t kGroupOutput = 8 * kMaxTokenOutput;
+        constexpr std::ptrdiff_t kGroupInput = 1 + kGroupTokens * kMaxTokenInput;
+        constexpr std::int64_t kGroupOutput = kGroupTokens * kMaxTokenOutput;
+        // Every group starts below the flush threshold.
+        static_assert(kFlushThreshold + kGroupOutput + kRunCopyBytes <= kOutputBufferSize,
+                      "a whole group must fit in the output buffer");
+        static_assert(kRunCopyBytes <= kSpareInputBytes, "a group's copies must stay within the spare input");
         const std::uint8_t* ip = ip_;
         std::uint8_t* op = op_;
         std::uint8_t* const out = out_.get();
         for (;;) {
             // Room for groups before the next flush or the end, whichever is first.
-            const std::int64_t until_end = want_ - flushed_ - (op - out) - kGroupOutput;
-            const std::int64_t until_flush = kFlushThreshold - (op - out);
-            const std::int64_t output_groups = std::min(until_end, until_flush + kGroupOutput - 1) / kGroupOutput;
-            const std::int64_t input_groups = (iend_ - ip) / kGroupInput;
-            std::int64_t groups = std::min(output_groups, input_groups);
-            if (until_end <= 0 || groups <= 0) break;
+            const std::int64_t untilEnd = want_ - flushed_ - (op - out) - kGroupOutput;
+            const std::int64_t untilFlush = kFlushThreshold - (op - out);
+            const std::int64_t outputGroups = std::min(untilEnd, untilFlush + kGroupOutput - 1) / kGroupOutput;
+            const std::int64_t inputGroups = (iend_ - ip) / kGroupInput;
+            std::int64_t groups = std::min(outputGroups, inputGroups);
+            if (untilEnd <= 0 || groups <= 0) break;
             while (groups-- > 0) {
                 // Each step copies the literals up to the next coded token
-                // (possibly none, always as one 8-byte copy), then that token.
-                // The flag bits sit at the top of f with a stop bit after
-                // them, so counting leading zeros never runs past the group.
-                std::uint32_t f = std::uint32_t(*ip++) << 24 | 0x800000u;
+                // (possibly none), then that token.
+                FlagQueue flags(*ip++);
                 for (;;) {
-                    const int k = __builtin_clz(f);  // literals before the next 1 bit
-                    std::memcpy(op, ip, 8);
-                    op += k;
-                    ip += k;
-                    f <<= k;
-                    if (f == 0x80000000u) break;  // only the stop bit is left
-                    f <<= 1;
+                    const int literals = flags.LiteralsAhead();
+                    CopyLiterals(op, ip);
+                    op += literals;
+                    ip += literals;
+                    flags.Drop(literals);
+                    if (flags.OnlyStopLeft()) break;
+                    flags.Drop(1);
                     if (!FastCodedToken(ip, op, out)) Malformed();
                 }
             }
@@ -239,7 +305,7 @@ private:
             if (left == 0) {
                 if (iend_ - ip_ < 1) Malformed();
                 flags = *ip_++;
-                left = 8;
+                left = kGroupTokens;
             }
             if (flags & 0x80) {
                 if (!CodedToken<true>(ip_, iend_, op_, out_.get())) Malformed();
@@ -265,12 +331,20 @@ private:
 }  // namespace
 
 void DecodePayload(TStream& source, TStream& destination) {
-    std::uint8_t header[kHeaderSize];
-    source.ReadBuffer(header, sizeof header);
-    const std::int32_t n = LoadLE32(header + 4);
-    const std::int32_t l = LoadLE32(header + 8);
+    std::uint8_t headerBytes[kHeaderSize];
+    source.ReadBuffer(headerBytes, sizeof headerBytes);
+    const Header header = Header::Read(headerBytes);
+    const std::int32_t n = header.tokenStreamLength;
     if (n < 0 || n > INT_MAX - kSpareInputBytes) Malformed();
 
     Bytes input = ReadTokenStream(source, static_cast<std::size_t>(n));
-    Decoder(input.get(), n, l, destination).Run();
+    Decoder(input.get(), n, header.decodedLength, destination).Run();
+}
+
+void DecodePayloadFromMemory(const std::uint8_t* container, std::size_t size, TStream& destination) {
+    if (size < std::size_t(kHeaderSize)) Malformed();
+    const Header header = Header::Read(container);
+    const std::int32_t n = header.tokenStreamLength;
+    if (n < 0 || n > INT_MAX - kSpareInputBytes || size - kHeaderSize < std::size_t(n)) Malformed();
+    Decoder(container + kHeaderSize, n, header.decodedLength, destination).Run();
 }

@@ -1,6 +1,9 @@
 // Decoding of one payload container from a source stream into a destination
-// stream.
+// stream, or from memory.
 #pragma once
+
+#include <cstddef>
+#include <cstdint>
 
 class TStream;
 
@@ -10,3 +13,9 @@ class TStream;
 // is short or the container is malformed, EWriteError when the destination
 // takes fewer bytes than asked.
 void DecodePayload(TStream& source, TStream& destination);
+
+// The same for a container already in memory, container[0, size), without
+// copying its token stream: the memory must go on for kSpareInputBytes
+// (payload_format.h) readable bytes after it, whose values never matter.
+// Raises EReadError where DecodePayload's reads would fall short.
+void DecodePayloadFromMemory(const std::uint8_t* container, std::size_t size, TStream& destination);

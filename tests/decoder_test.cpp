@@ -14,9 +14,9 @@
 // The largest single allocation made while `tracking` is set, to show what
 // a decode reserves.
 static bool tracking = false;
-static std::size_t largest_allocation = 0;
+static std::size_t largestAllocation = 0;
 void* operator new(std::size_t n) {
-    if (tracking && n > largest_allocation) largest_allocation = n;
+    if (tracking && n > largestAllocation) largestAllocation = n;
     if (void* p = std::malloc(n ? n : 1)) return p;
     throw std::bad_alloc();
 }
@@ -262,18 +262,19 @@ TEST(Decoder, MalformedContainersRaiseTheReadError) {
 TEST(Decoder, AHugeClaimedLengthFailsWithoutReservingIt) {
     Bytes container = TokenWriter().Literals(Seq(12)).Container(12, 2147483000);
     ASSERT_EQ(container.size(), 30u);
-    largest_allocation = 0;
+    largestAllocation = 0;
     tracking = true;
     ExpectReadError(container);
     tracking = false;
-    EXPECT_LE(largest_allocation, std::size_t(4 * kMiB));
+    EXPECT_LE(largestAllocation, std::size_t(4 * kMiB));
 }
 
 // A literal, step-by-step decoder with bounds checks, for differential tests:
 // returns false where the container is malformed.
 bool ReferenceDecode(const Bytes& c, Bytes& out) {
-    if (c.size() < 16) return false;
-    std::int32_t n = payload::LoadLE32(&c[4]), l = payload::LoadLE32(&c[8]);
+    if (c.size() < std::size_t(payload::kHeaderSize)) return false;
+    const payload::Header header = payload::Header::Read(c.data());
+    const std::int32_t n = header.tokenStreamLength, l = header.decodedLength;
     if (n < 0 || c.size() < 16 + std::size_t(n)) return false;
     std::size_t ip = 16, end = 16 + std::size_t(n);
     auto take = [&](std::uint8_t& b) { if (ip >= end) return false; b = c[ip++]; return true; };
@@ -327,18 +328,27 @@ TEST(Decoder, AgreesWithAStepByStepReferenceOnRandomContainers) {
         unsigned damage = pick(0, 9);
         if (damage == 0) container.resize(pick(0, unsigned(container.size())));
         else if (damage == 1) container[pick(16, unsigned(container.size() - 1))] = std::uint8_t(rng());
-        else if (damage == 2) payload::StoreLE32(&container[8], std::int32_t(produced + pick(1, 5000)));
+        else if (damage == 2) w.Container(std::int32_t(produced + pick(1, 5000))).swap(container);
 
         Bytes want;
         bool ok = ReferenceDecode(container, want);
         TReadOnlyMemoryStream source(container.data(), container.size());
         RecordingStream destination;
+        // The same container in memory, followed by spare bytes of any value.
+        Bytes inMemory = container;
+        inMemory.resize(container.size() + payload::kSpareInputBytes, 0xA5);
+        RecordingStream fromMemory;
         SCOPED_TRACE(round);
         if (ok) {
             ASSERT_NO_THROW(DecodePayload(source, destination));
             ASSERT_EQ(destination.bytes, want);
+            ASSERT_NO_THROW(DecodePayloadFromMemory(inMemory.data(), container.size(), fromMemory));
+            ASSERT_EQ(fromMemory.writes, destination.writes);
+            ASSERT_EQ(fromMemory.bytes, want);
         } else {
             EXPECT_THROW(DecodePayload(source, destination), EReadError);
+            EXPECT_THROW(DecodePayloadFromMemory(inMemory.data(), container.size(), fromMemory), EReadError);
+            EXPECT_EQ(fromMemory.writes, destination.writes);
         }
     }
 }

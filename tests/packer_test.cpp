@@ -132,14 +132,15 @@ Bytes Decode(const Bytes& container) {
 // the decoded length, and no byte left over (not even an empty flag byte).
 struct Walk {
     std::string error;
-    std::int64_t tokens = 0, token_bytes = 0;
-    std::int64_t Bits() const { return 8 * token_bytes + tokens; }
+    std::int64_t tokens = 0, tokenBytes = 0;
+    std::int64_t Bits() const { return 8 * tokenBytes + tokens; }
 };
 
 Walk WalkContainer(const Bytes& c) {
     Walk w;
     if (c.size() < std::size_t(payload::kHeaderSize)) return w.error = "short header", w;
-    const std::int64_t n = payload::LoadLE32(&c[4]), l = payload::LoadLE32(&c[8]);
+    const payload::Header header = payload::Header::Read(c.data());
+    const std::int64_t n = header.tokenStreamLength, l = header.decodedLength;
     if (c[12] || c[13] || c[14] || c[15]) return w.error = "bytes 12..15 not zero", w;
     if (n != std::int64_t(c.size()) - payload::kHeaderSize) return w.error = "N is not the stream length", w;
     if (l < 0) return w.error = "negative L", w;
@@ -150,7 +151,7 @@ Walk WalkContainer(const Bytes& c) {
     auto take = [&](std::int64_t k) {
         if (std::int64_t(c.size() - at) < k) return false;
         at += std::size_t(k);
-        w.token_bytes += k;
+        w.tokenBytes += k;
         return true;
     };
     while (produced < l) {
@@ -199,9 +200,10 @@ Bytes ExpectRoundTrip(const Bytes& input, const std::string& name) {
     const Bytes container = PackContainer(input.data(), input.size());
     const Walk walk = WalkContainer(container);
     EXPECT_EQ(walk.error, "");
-    EXPECT_EQ(container[0], 'O');
-    EXPECT_EQ(container[1], 'V');
-    EXPECT_EQ(payload::LoadLE32(&container[8]), std::int32_t(input.size()));
+    const payload::Header header = payload::Header::Read(container.data());
+    EXPECT_EQ(header.signature[0], 'O');
+    EXPECT_EQ(header.signature[1], 'V');
+    EXPECT_EQ(header.decodedLength, std::int32_t(input.size()));
     const Bytes decoded = Decode(container);
     EXPECT_EQ(decoded.size(), input.size());
     EXPECT_TRUE(decoded == input);
@@ -225,19 +227,19 @@ std::int64_t ReferenceBits(const Bytes& d) {
             row[i] = d[i] == d[std::size_t(p)] ? 1 + row[i + 1] : 0;
         }
 
-        std::int64_t short_max = 0, near_max = 0, far_max = 0;
+        std::int64_t shortMax = 0, nearMax = 0, farMax = 0;
         for (std::int64_t dist = 1; dist <= p - first; ++dist) {
             const std::int64_t h = row[std::size_t(p - dist)];
-            if (dist <= 32) short_max = std::max(short_max, std::min<std::int64_t>(h, 4));
-            if (dist <= 1024) near_max = std::max(near_max, std::min<std::int64_t>(h, 18));
-            far_max = std::max(far_max, std::min<std::int64_t>(h, 4096));
+            if (dist <= 32) shortMax = std::max(shortMax, std::min<std::int64_t>(h, 4));
+            if (dist <= 1024) nearMax = std::max(nearMax, std::min<std::int64_t>(h, 18));
+            farMax = std::max(farMax, std::min<std::int64_t>(h, 4096));
         }
         auto at = [&](std::int64_t c) { return cost[std::size_t(p + c)]; };
         std::int64_t best = 9 + at(1);
         for (std::int64_t c = 9; c <= 40 && p + c <= n; ++c) best = std::min(best, 9 + 8 * c + at(c));
-        for (std::int64_t c = 2; c <= short_max; ++c) best = std::min(best, 9 + at(c));
-        for (std::int64_t c = 3; c <= near_max; ++c) best = std::min(best, 17 + at(c));
-        for (std::int64_t c = 3; c <= far_max; ++c)
+        for (std::int64_t c = 2; c <= shortMax; ++c) best = std::min(best, 9 + at(c));
+        for (std::int64_t c = 3; c <= nearMax; ++c) best = std::min(best, 17 + at(c));
+        for (std::int64_t c = 3; c <= farMax; ++c)
             if (c <= 256 || c == 1024 || c == 4096) best = std::min(best, 25 + at(c));
         cost[std::size_t(p)] = best;
     }

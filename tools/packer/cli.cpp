@@ -11,7 +11,6 @@
 #include <new>
 #include <utility>
 
-#include "engine/decoder.h"
 #include "engine/payload_format.h"
 #include "kit/exceptions.h"
 #include "kit/file_stream.h"
@@ -20,6 +19,7 @@
 #include "tools/packer/optimal_parse.h"
 #include "tools/packer/packer_messages.h"
 #include "tools/packer/setup_image.h"
+#include "tools/packer/unpack_file.h"
 
 namespace {
 
@@ -81,9 +81,12 @@ Bytes ReadInput(const std::string& path) {
     const std::int64_t size = regular ? file.Size() : 0;
     if (size < 0) throw EReadError(msg::kReadError);
     RequirePackableSize(std::uint64_t(size));
-    Bytes bytes;
-    bytes.reserve(std::size_t(size) + 1);
+    // Room for the whole file and the read that finds its end, so a regular
+    // file is never moved while it is read (nor when a decoder's spare bytes
+    // are added).
     constexpr std::size_t kChunk = 1 << 20;
+    Bytes bytes;
+    bytes.reserve(std::size_t(size) + kChunk);
     for (;;) {
         const std::size_t at = bytes.size();
         bytes.resize(at + kChunk);
@@ -141,12 +144,12 @@ public:
     void Unpack(const std::string& in, const std::string& out) {
         RequireDistinct({Identify(in)}, {Identify(out)}, file_);
         file_ = in;
-        TFileStream source(in, fmOpenRead);
+        Bytes container = ReadInput(in);
         file_ = out;
         OutputFile destination(out);
         file_ = in;  // a decoding failure is the container's fault
         try {
-            DecodePayload(source, destination);
+            UnpackContainer(std::move(container), destination);
         } catch (const EWriteError&) {
             file_ = out;
             throw;
@@ -175,11 +178,12 @@ public:
     void Info(const std::string& in) {
         file_ = in;
         TFileStream file(in, fmOpenRead);
-        std::uint8_t header[payload::kHeaderSize];
-        file.ReadBuffer(header, sizeof header);
-        const std::int32_t n = payload::LoadLE32(header + 4);
-        const std::int32_t l = payload::LoadLE32(header + 8);
-        out_ << "signature    " << Printable(header[0]) << Printable(header[1]) << '\n'
+        std::uint8_t headerBytes[payload::kHeaderSize];
+        file.ReadBuffer(headerBytes, sizeof headerBytes);
+        const payload::Header header = payload::Header::Read(headerBytes);
+        const std::int32_t n = header.tokenStreamLength;
+        const std::int32_t l = header.decodedLength;
+        out_ << "signature    " << Printable(header.signature[0]) << Printable(header.signature[1]) << '\n'
              << "token stream " << n << " bytes\n"
              << "decoded      " << l << " bytes\n"
              << "file         " << file.Size() << " bytes\n";

@@ -4,96 +4,149 @@
 // the two-byte chains. A far match inside the near window settles that
 // window too: nothing there is longer.
 //
-// Positions flow through a short pipeline: far neighbours are located kLag
-// positions before they are measured, so the suffix array entries they need
-// have arrived from memory by then. The near window, searched only when the
-// far match leaves it open, is kept and searched in the second stage.
+// The chains need no suffix array, so they are walked for every position on
+// a second core while the suffix array is built. The window search then
+// runs as two halves of the input, one per core: a window holds only the
+// last positions before p, so a half that first passes through the window's
+// length of positions before its start finds exactly what one search from
+// the beginning would. Within a half, positions flow through a short
+// pipeline: far neighbours are located kLag positions before they are
+// measured, so the suffix array entries they need have arrived from memory
+// by then. The near window, searched only when the far match leaves it
+// open, is kept and searched in the second stage.
 #include "tools/packer/match_finder.h"
 
 #include <algorithm>
+
 #include "tools/packer/large_buffer.h"
 #include "tools/packer/pair_chains.h"
+#include "tools/packer/run_together.h"
 #include "tools/packer/suffix_array.h"
 #include "tools/packer/window_search.h"
 
 namespace {
 
-constexpr std::int32_t kShortWindow = 32, kShortCap = 4;
-constexpr std::int32_t kNearWindow = 1024, kNearCap = 18;
-constexpr std::int32_t kFarWindow = 16384, kFarCap = 4096;
-constexpr std::int32_t kFarPlainCap = 256;  // the longest far count MatchSet keeps exactly
-constexpr std::int32_t kMinCount = 3;  // of near and far matches
-constexpr int kProbeSteps = 8;         // chain links tried before searching anyway
+using namespace payload;
+
+constexpr int kProbeSteps = 8;  // chain links tried before searching anyway
 constexpr std::int32_t kLag = 4;
+
+// What the chains tell about one position, in two bytes: whether the far
+// and near windows need a search, and the longest short match.
+class ChainFacts {
+public:
+    // Near and far tokens need three matching bytes, so a window needs a
+    // search only when the nearest position agreeing with p on three bytes
+    // lies inside it, or is not known (nearestTriple as PairChains gives it).
+    ChainFacts(std::int32_t nearestTriple, Match shortMatch)
+        : bits_(std::uint16_t((nearestTriple != 0) << kFarBit |
+                              (nearestTriple < 0 || (nearestTriple > 0 && nearestTriple <= kNearMaxDistance))
+                                  << kNearBit |
+                              shortMatch.length << kLengthShift | shortMatch.distance)) {}
+
+    ChainFacts() : bits_(0) {}
+
+    bool FarNeeded() const { return bits_ >> kFarBit & 1; }
+    bool NearNeeded() const { return bits_ >> kNearBit & 1; }
+    Match Short() const { return {bits_ >> kLengthShift & 7, bits_ & kDistanceMask}; }
+
+private:
+    // Distance 0..32 in the low six bits, length 0..4 above it.
+    static constexpr int kLengthShift = 6, kNearBit = 9, kFarBit = 10;
+    static constexpr int kDistanceMask = (1 << kLengthShift) - 1;
+    static_assert(kShortMaxDistance <= kDistanceMask && kShortMaxCount <= 7);
+
+    std::uint16_t bits_;
+};
+
+// The chain pass over all positions, in increasing order.
+void WalkChains(const std::uint8_t* data, std::int32_t n, ChainFacts* facts) {
+    PairChains chains(data, n, kFarMaxDistance);
+    for (std::int32_t p = 0; p < n; ++p) {
+        const std::int32_t triple = chains.NearestTriple(p, kProbeSteps);
+        facts[p] = ChainFacts(triple, chains.Longest(p, kShortMaxDistance, kShortMaxCount));
+        chains.Add(p);
+    }
+}
 
 // What the first stage learned about one position.
 struct Located {
-    bool far_needed, near_needed;
+    ChainFacts facts;
     Neighbours far;
 };
 
 class Scanner {
 public:
-    Scanner(const std::uint8_t* data, std::int32_t n, const std::int32_t* sa, const std::int32_t* rank)
-        : chains_(data, n, kFarWindow),
-          far_(data, n, sa, rank, kFarWindow, kFarCap),
-          near_(data, n, sa, rank, kNearWindow, kNearCap) {}
+    Scanner(const std::uint8_t* data, std::int32_t n, const std::int32_t* sa, const std::int32_t* rank,
+            const ChainFacts* facts)
+        : facts_(facts),
+          far_(data, n, sa, rank, kFarMaxDistance, kFarCount255),
+          near_(data, n, sa, rank, kNearMaxDistance, kNearMaxCount) {}
 
-    // First stage, in increasing order of p. Near and far tokens need three
-    // matching bytes, so a window is searched only when the nearest position
-    // agreeing with p on three bytes lies inside it, or is not known.
+    // Fills the windows with the positions before `begin` they hold there.
+    void StartAt(std::int32_t begin) {
+        for (std::int32_t p = std::max(0, begin - kFarMaxDistance); p < begin; ++p) {
+            far_.Advance(p);
+            near_.Advance(p);
+        }
+    }
+
+    // First stage, in increasing order of p.
     void Locate(std::int32_t p, Located& out) {
-        const std::int32_t triple = chains_.NearestTriple(p, kProbeSteps);
-        out.far_needed = triple != 0;
-        out.near_needed = triple < 0 || (triple > 0 && triple <= kNearWindow);
-        if (out.far_needed) out.far = far_.Locate(p);
-        chains_.Add(p);
+        out.facts = facts_[p];
+        if (out.facts.FarNeeded()) out.far = far_.Locate(p);
         far_.Advance(p);
     }
 
     // Second stage, in increasing order of p.
     MatchSet Measure(std::int32_t p, const Located& in) {
         Match f, m;
-        if (in.far_needed) f = far_.Measure(p, in.far);
+        if (in.facts.FarNeeded()) f = far_.Measure(p, in.far);
         else far_.Skip();
-        if (f.distance > 0 && f.distance <= kNearWindow) {
-            m = {std::min(f.length, kNearCap), f.distance};
+        if (f.distance > 0 && f.distance <= kNearMaxDistance) {
+            m = {std::min(f.length, kNearMaxCount), f.distance};
             near_.Skip();
-        } else if (in.near_needed) {
+        } else if (in.facts.NearNeeded()) {
             m = near_.Measure(p, near_.Locate(p));
         } else {
             near_.Skip();
         }
         near_.Advance(p);
         // Likewise a near match inside the short window; otherwise the chains
-        // hold every position that could match by two bytes or more.
-        const Match s = m.distance > 0 && m.distance <= kShortWindow && m.length >= 2
-                            ? Match{std::min(m.length, kShortCap), m.distance}
-                            : chains_.Longest(p, kShortWindow, kShortCap);
+        // found the longest match of two bytes or more.
+        const Match s = m.distance > 0 && m.distance <= kShortMaxDistance && m.length >= kShortMinCount
+                            ? Match{std::min(m.length, kShortMaxCount), m.distance}
+                            : in.facts.Short();
 
-        MatchSet out{};
-        out.lengths = MatchLengths{};
-        if (f.length >= kMinCount) {
-            out.lengths.far_count = std::uint16_t(std::min(f.length, kFarPlainCap) - 2) & 0xFF;
-            out.far_reaches_1024 = f.length >= 1024;
-            out.far_reaches_4096 = f.length >= 4096;
-            out.far_offset = std::uint16_t(f.distance - 1) & 0x3FFF;
-        }
-        if (m.length >= kMinCount) {
-            out.lengths.near_length = std::uint16_t(m.length) & 31;
-            out.near_offset = std::uint16_t(m.distance - 1) & 0x3FF;
-        }
-        if (s.length >= 2) {
-            out.lengths.short_length = std::uint16_t(s.length) & 7;
-            out.short_offset = std::uint16_t(s.distance - 1) & 31;
-        }
+        MatchSet out;
+        out.SetFar(f);
+        out.SetNear(m);
+        out.SetShort(s);
         return out;
     }
 
 private:
-    PairChains chains_;
+    const ChainFacts* facts_;
     WindowSearch far_, near_;
 };
+
+// The window search over positions [begin, end) into result[begin, end).
+// Reports progress, when asked, as the fraction of its own positions done.
+void SearchWindows(const std::uint8_t* data, std::int32_t n, const std::int32_t* sa, const std::int32_t* rank,
+                   const ChainFacts* facts, std::int32_t begin, std::int32_t end, MatchSet* result,
+                   const MatchProgressFn& progress) {
+    Scanner scanner(data, n, sa, rank, facts);
+    scanner.StartAt(begin);
+    Located ahead[kLag];
+    for (std::int32_t p = begin; p < end + kLag; ++p) {
+        const std::int32_t at = p - kLag;
+        if (at >= begin) {
+            result[at] = scanner.Measure(at, ahead[at % kLag]);
+            if (progress && ((at - begin) & 0xFFFFF) == 0xFFFFF) progress(double(at - begin) / (end - begin));
+        }
+        if (p < end) scanner.Locate(p, ahead[p % kLag]);
+    }
+}
 
 }  // namespace
 
@@ -101,24 +154,25 @@ std::vector<MatchSet> FindMatches(const std::uint8_t* data, std::size_t size, co
     // Suffix sorting takes about a third of the time, the scan the rest.
     constexpr double kSortShare = 0.3;
     const auto n = static_cast<std::int32_t>(size);
-    std::vector<MatchSet> result;
-    result.reserve(size);
+    std::vector<MatchSet> result(size);
 
+    const LargeArray<ChainFacts> facts = NewLargeArray<ChainFacts>(size);
     const LargeArray<std::int32_t> sa = NewLargeArray<std::int32_t>(size);
-    BuildSuffixArray(data, size, sa.get());
     const LargeArray<std::int32_t> rank = NewLargeArray<std::int32_t>(size);
-    for (std::int32_t i = 0; i < n; ++i) rank[std::size_t(sa[std::size_t(i)])] = i;
+    RunTogether([&] { WalkChains(data, n, facts.get()); },
+                [&] {
+                    BuildSuffixArray(data, size, sa.get());
+                    for (std::int32_t i = 0; i < n; ++i) rank[std::size_t(sa[std::size_t(i)])] = i;
+                });
     if (progress) progress(kSortShare);
 
-    Scanner scanner(data, n, sa.get(), rank.get());
-    Located ahead[kLag];
-    for (std::int32_t p = 0; p < n + kLag; ++p) {
-        const std::int32_t at = p - kLag;
-        if (at >= 0) {
-            result.push_back(scanner.Measure(at, ahead[at % kLag]));
-            if (progress && (at & 0xFFFFF) == 0xFFFFF) progress(kSortShare + (1 - kSortShare) * at / n);
-        }
-        if (p < n) scanner.Locate(p, ahead[p % kLag]);
-    }
+    MatchProgressFn firstHalfProgress;
+    if (progress) firstHalfProgress = [&progress](double done) { progress(kSortShare + (1 - kSortShare) * done); };
+    const std::int32_t middle = n / 2;
+    RunTogether([&] { SearchWindows(data, n, sa.get(), rank.get(), facts.get(), middle, n, result.data(), {}); },
+                [&] {
+                    SearchWindows(data, n, sa.get(), rank.get(), facts.get(), 0, middle, result.data(),
+                                  firstHalfProgress);
+                });
     return result;
 }

@@ -29,7 +29,7 @@ void ParseSteps(std::vector<MatchSet>& matches, const ProgressFn& progress) {
     std::vector<std::int64_t> ring(kRing);
     auto cost = [&ring](std::int64_t p) -> std::int64_t& { return ring[std::size_t(p & (kRing - 1))]; };
 
-    RangeMin<256> from_three;  // cost(q) for q in [p + 3, p + 256]
+    RangeMin<256> fromThree;  // cost(q) for q in [p + 3, p + 256]
     RangeMin<64> runs;         // cost(q) + 8q for q in [p + 9, p + 40]
     static_assert(kFarMaxPlainCount - kFarMinCount < 256 && kLiteralRunMax - kLiteralRunMin < 64);
     cost(n) = 0;
@@ -51,27 +51,26 @@ void ParseSteps(std::vector<MatchSet>& matches, const ProgressFn& progress) {
         }
 
         MatchSet& m = matches[std::size_t(p)];
-        const MatchLengths lengths = m.lengths;
-        for (std::int64_t c = kShortMinCount; c <= lengths.short_length; ++c)
+        for (std::int64_t c = kShortMinCount; c <= m.ShortLength(); ++c)
             consider(kShortBits + cost(p + c), c, StepKind::kShort);
 
         if (p + kFarMinCount <= n) {
-            from_three.Push(p + kFarMinCount, cost(p + kFarMinCount));
-            from_three.DropAbove(p + kFarMaxPlainCount);
+            fromThree.Push(p + kFarMinCount, cost(p + kFarMinCount));
+            fromThree.DropAbove(p + kFarMaxPlainCount);
         }
-        if (lengths.near_length >= kNearMinCount) {
-            const auto e = from_three.MinUpTo(p + lengths.near_length);
+        if (m.NearLength() >= kNearMinCount) {
+            const auto e = fromThree.MinUpTo(p + m.NearLength());
             consider(kNearBits + e.value, e.position - p, StepKind::kNear);
         }
-        if (lengths.far_count > 0) {
-            const auto e = from_three.MinUpTo(p + lengths.far_count + 2);
+        if (m.FarPlainLength() > 0) {
+            const auto e = fromThree.MinUpTo(p + m.FarPlainLength());
             consider(kFarBits + e.value, e.position - p, StepKind::kFar);
-            if (m.far_reaches_1024) consider(kFarBits + cost(p + kFarCount254), kFarCount254, StepKind::kFar);
-            if (m.far_reaches_4096) consider(kFarBits + cost(p + kFarCount255), kFarCount255, StepKind::kFar);
+            if (m.FarReaches254()) consider(kFarBits + cost(p + kFarCount254), kFarCount254, StepKind::kFar);
+            if (m.FarReaches255()) consider(kFarBits + cost(p + kFarCount255), kFarCount255, StepKind::kFar);
         }
 
         cost(p) = best;
-        m.step = step;
+        m.SetStep(step);
         if (progress && (p & 0xFFFFF) == 0) progress(double(n - p) / double(n));
     }
 }

@@ -24,5 +24,5 @@ void RequirePackableSize(std::uint64_t size);
 
 // The fewest-bits parse: for each position, the first token of a cheapest
 // way to code the input from there to the end, written over that position's
-// match lengths (MatchSet::step); the distances stay for the writer.
+// match lengths (MatchSet::SetStep); the distances stay for the writer.
 void ParseSteps(std::vector<MatchSet>& matches, const ProgressFn& progress = {});

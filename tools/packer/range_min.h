@@ -26,6 +26,7 @@ public:
 
     void Push(std::int64_t position, std::int64_t value) {
         while (end_ > first_ && At(end_ - 1).value >= value) --end_;
+        slotOf_[std::size_t(position) & (Capacity - 1)] = end_;
         At(end_++) = {position, value};
     }
 
@@ -39,6 +40,10 @@ public:
     // Those positions are the last entries, at most end - latest + 1 of them,
     // found by a binary search without branches.
     Entry MinUpTo(std::int64_t end) const {
+        // Where an entry sits at `end` itself, it is the answer: the entries
+        // before it lie beyond end.
+        const std::size_t atEnd = slotOf_[std::size_t(end) & (Capacity - 1)];
+        if (atEnd >= first_ && atEnd < end_ && At(atEnd).position == end) return At(atEnd);
         const std::size_t span = std::size_t(end - At(end_ - 1).position) + 1;
         std::size_t base = end_ - std::min(end_ - first_, span);
         for (std::size_t n = end_ - base; n > 1;) {
@@ -58,4 +63,5 @@ private:
 
     Entry entries_[Capacity];
     std::size_t first_ = 0, end_ = 0;  // entries kept: [first_, end_), counted from the first push
+    std::size_t slotOf_[Capacity] = {};  // by position modulo Capacity: the counter it was pushed at
 };

@@ -25,9 +25,9 @@ RankSet::RankSet(std::size_t bound) {
 void RankSet::Insert(std::uint32_t x) {
     for (int k = 0; k < levels_; ++k) {
         std::uint64_t& word = level_[k][x >> 6];
-        const bool was_empty = word == 0;
+        const bool wasEmpty = word == 0;
         word |= std::uint64_t(1) << (x & 63);
-        if (!was_empty) return;
+        if (!wasEmpty) return;
         x >>= 6;
     }
 }

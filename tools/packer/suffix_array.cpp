@@ -26,7 +26,7 @@ template <typename Char>
 class Sorter {
 public:
     Sorter(const Char* s, std::int32_t* sa, std::int32_t n, std::int32_t k)
-        : s_(s), sa_(sa), n_(n), counts_(std::size_t(k), 0), bucket_(std::size_t(k)), is_s_(n) {}
+        : s_(s), sa_(sa), n_(n), counts_(std::size_t(k), 0), bucket_(std::size_t(k)), isSType_(n) {}
 
     void Run() {
         ClassifyAndCount();
@@ -72,11 +72,11 @@ private:
     void ClassifyAndCount() {
         // The last suffix is L: the end marker after it is smaller.
         for (std::int32_t i = n_ - 2; i >= 0; --i)
-            if (s_[i] < s_[i + 1] || (s_[i] == s_[i + 1] && is_s_.Get(i + 1))) is_s_.Set(i);
+            if (s_[i] < s_[i + 1] || (s_[i] == s_[i + 1] && isSType_.Get(i + 1))) isSType_.Set(i);
         for (std::int32_t i = 0; i < n_; ++i) ++counts_[std::size_t(s_[i])];
     }
 
-    bool IsLms(std::int32_t i) const { return i > 0 && is_s_.Get(i) && !is_s_.Get(i - 1); }
+    bool IsLms(std::int32_t i) const { return i > 0 && isSType_.Get(i) && !isSType_.Get(i - 1); }
 
     void BucketHeads() {
         std::int32_t sum = 0;
@@ -101,7 +101,7 @@ private:
         sa_[bucket_[std::size_t(s_[n_ - 1])]++] = n_ - 1;
         for (std::int32_t i = 0; i < n_; ++i) {
             std::int32_t j = sa_[i] - 1;
-            if (j >= 0 && !is_s_.Get(j)) sa_[bucket_[std::size_t(s_[j])]++] = j;
+            if (j >= 0 && !isSType_.Get(j)) sa_[bucket_[std::size_t(s_[j])]++] = j;
         }
     }
 
@@ -110,7 +110,7 @@ private:
         BucketEnds();
         for (std::int32_t i = n_ - 1; i >= 0; --i) {
             std::int32_t j = sa_[i] - 1;
-            if (j >= 0 && is_s_.Get(j)) sa_[--bucket_[std::size_t(s_[j])]] = j;
+            if (j >= 0 && isSType_.Get(j)) sa_[--bucket_[std::size_t(s_[j])]] = j;
         }
     }
 
@@ -119,7 +119,7 @@ private:
     bool SameLmsSubstring(std::int32_t a, std::int32_t b) const {
         for (std::int32_t d = 0;; ++d) {
             if (a + d == n_ || b + d == n_) return false;  // only one reaches the end marker
-            if (s_[a + d] != s_[b + d] || is_s_.Get(a + d) != is_s_.Get(b + d)) return false;
+            if (s_[a + d] != s_[b + d] || isSType_.Get(a + d) != isSType_.Get(b + d)) return false;
             if (d > 0 && IsLms(a + d)) return true;  // types agree, so b + d ends too
         }
     }
@@ -147,7 +147,7 @@ private:
     std::int32_t n_;
     std::vector<std::int32_t> counts_;
     std::vector<std::int32_t> bucket_;
-    TypeBits is_s_;
+    TypeBits isSType_;
 };
 
 }  // namespace

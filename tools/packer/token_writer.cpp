@@ -14,8 +14,6 @@ namespace {
 
 using namespace payload;
 
-constexpr std::uint8_t kSignature[2] = {'O', 'V'};
-
 class GroupWriter {
 public:
     explicit GroupWriter(std::vector<std::uint8_t>& out) : out_(out) {}
@@ -25,30 +23,31 @@ public:
         out_.push_back(b);
     }
 
-    void Coded(std::initializer_list<std::uint8_t> bytes) {
+    void Coded(const CodedBytes& token) {
         Flag(true);
-        out_.insert(out_.end(), bytes);
+        out_.insert(out_.end(), token.bytes, token.bytes + token.size);
     }
 
     void Run(const std::uint8_t* bytes, unsigned count) {
-        Coded({std::uint8_t((count - kLiteralRunMin) << 2 | 3)});
+        Flag(true);
+        out_.push_back(LiteralRunByte(count));
         out_.insert(out_.end(), bytes, bytes + count);
     }
 
 private:
     void Flag(bool coded) {
-        if (used_ == 8) {
-            flag_at_ = out_.size();
+        if (used_ == kGroupTokens) {
+            flagAt_ = out_.size();
             out_.push_back(0);
             used_ = 0;
         }
-        if (coded) out_[flag_at_] |= std::uint8_t(0x80 >> used_);
+        if (coded) out_[flagAt_] |= std::uint8_t(0x80 >> used_);
         ++used_;
     }
 
     std::vector<std::uint8_t>& out_;
-    std::size_t flag_at_ = 0;
-    int used_ = 8;  // no group open yet
+    std::size_t flagAt_ = 0;
+    int used_ = kGroupTokens;  // no group open yet
 };
 
 }  // namespace
@@ -58,35 +57,26 @@ std::vector<std::uint8_t> WriteContainer(const std::uint8_t* data, std::size_t s
     std::vector<std::uint8_t> out(kHeaderSize, 0);
     // The most a stream can take (all single literals); only what is
     // written is ever touched.
-    out.reserve(kHeaderSize + size + size / 8 + 1);
-    out[0] = kSignature[0];
-    out[1] = kSignature[1];
+    out.reserve(kHeaderSize + size + size / kGroupTokens + 1);
     GroupWriter tokens(out);
     for (std::size_t p = 0; p < size;) {
         const MatchSet& m = parsed[p];
-        const Step step = m.step;
+        const Step step = m.GetStep();
         const unsigned count = step.length;
-        switch (StepKind(step.kind)) {
+        switch (step.Kind()) {
             case StepKind::kLiteral:
                 if (count == 1) tokens.Literal(data[p]);
                 else tokens.Run(data + p, count);
                 break;
             case StepKind::kShort:
-                tokens.Coded({std::uint8_t(unsigned(m.short_offset) << 2 | (count - kShortMinCount))});
+                tokens.Coded(ShortMatch(m.ShortDistance(), count));
                 break;
-            case StepKind::kNear: {
-                const unsigned d = m.near_offset;
-                tokens.Coded({std::uint8_t(0x80 | d >> 4), std::uint8_t((d & 15) << 4 | (count - kNearMinCount))});
+            case StepKind::kNear:
+                tokens.Coded(NearMatch(m.NearDistance(), count));
                 break;
-            }
-            case StepKind::kFar: {
-                const unsigned d = m.far_offset;
-                const unsigned g = count == unsigned(kFarCount254)   ? 254
-                                   : count == unsigned(kFarCount255) ? 255
-                                                                     : count - kFarMinCount;
-                tokens.Coded({std::uint8_t(0xC0 | d >> 8), std::uint8_t(d & 0xFF), std::uint8_t(g)});
+            case StepKind::kFar:
+                tokens.Coded(FarMatch(m.FarDistance(), count));
                 break;
-            }
         }
         p += count;
     }
@@ -95,7 +85,9 @@ std::vector<std::uint8_t> WriteContainer(const std::uint8_t* data, std::size_t s
     const std::size_t n = out.size() - kHeaderSize;
     if (n > std::size_t(INT_MAX - kSpareInputBytes))
         throw Exception("the token stream would take " + std::to_string(n) + " bytes, more than a container holds");
-    StoreLE32(&out[4], std::int32_t(n));
-    StoreLE32(&out[8], std::int32_t(size));
+    Header header;
+    header.tokenStreamLength = std::int32_t(n);
+    header.decodedLength = std::int32_t(size);
+    header.Write(out.data());
     return out;
 }

@@ -32,8 +32,8 @@ Neighbours WindowSearch::Locate(std::int32_t p) const {
 Match WindowSearch::Measure(std::int32_t p, const Neighbours& nb) {
     const std::int32_t limit = std::min(cap_, n_ - p);
     Match best;
-    Side(p, nb.below, limit, carry_below_, best);
-    Side(p, nb.above, limit, carry_above_, best);
+    Side(p, nb.below, limit, carryBelow_, best);
+    Side(p, nb.above, limit, carryAbove_, best);
     return best;
 }
 

@@ -27,7 +27,7 @@ public:
     // The longer match (at most cap bytes) of p's two neighbours. Positions
     // must be measured in increasing order; those left out must be skipped.
     Match Measure(std::int32_t p, const Neighbours& nb);
-    void Skip() { carry_below_ = carry_above_ = 0; }
+    void Skip() { carryBelow_ = carryAbove_ = 0; }
 
     // Moves the window from [p - window, p) to [p + 1 - window, p + 1).
     void Advance(std::int32_t p);
@@ -41,5 +41,5 @@ private:
     const std::int32_t* rank_;
     std::int32_t window_, cap_;
     RankSet set_;
-    std::int32_t carry_below_ = 0, carry_above_ = 0;
+    std::int32_t carryBelow_ = 0, carryAbove_ = 0;
 };

@@ -1,0 +1,10 @@
+// Two independent pieces of work on two cores.
+#pragma once
+
+#include <functional>
+
+// Runs `helper` on a thread of its own while `main` runs on the calling
+// thread, and returns when both are done. An exception from either is raised
+// here once both have ended (main's first). Where the standard library has no
+// threads, runs helper and then main.
+void RunTogether(const std::function<void()>& helper, const std::function<void()>& main);

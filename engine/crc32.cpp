@@ -7,8 +7,11 @@ namespace {
 
 using Tables = std::array<std::array<std::uint32_t, 256>, 8>;
 
-Tables MakeTables() {
-    Tables t{};
+// Filled at the first use rather than stored in the program: 8 KB less
+// of the updater's file, for microseconds once.
+// Kept out of line: inlined, the compiler would work the tables out itself
+// and store them in the file after all.
+[[gnu::noinline]] void FillTables(Tables& t) {
     for (std::uint32_t i = 0; i < 256; ++i) {
         std::uint32_t c = i;
         for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
@@ -16,13 +19,20 @@ Tables MakeTables() {
     }
     for (std::uint32_t i = 0; i < 256; ++i)
         for (int s = 1; s < 8; ++s) t[s][i] = (t[s - 1][i] >> 8) ^ t[0][t[s - 1][i] & 0xFF];
-    return t;
+}
+
+Tables tables;  // zero-initialised, so it takes no room in the file
+
+const Tables& CrcTables() {
+    static const bool filled = (FillTables(tables), true);  // once, whatever the threads
+    (void)filled;
+    return tables;
 }
 
 }  // namespace
 
 std::uint32_t Crc32(const void* data, std::size_t size, std::uint32_t crc) {
-    static const Tables t = MakeTables();
+    const Tables& t = CrcTables();
     auto p = static_cast<const std::uint8_t*>(data);
     crc = ~crc;
     for (; size >= 8; size -= 8, p += 8) {

@@ -51,7 +51,9 @@ public:
 
     // The container with N = the token bytes written so far, unless given.
     std::vector<std::uint8_t> Container(std::int32_t decoded, std::optional<std::int32_t> n = {}) const {
-        std::vector<std::uint8_t> c(payload::kHeaderSize, 0);
+        std::vector<std::uint8_t> c;
+        c.reserve(payload::kHeaderSize + bytes_.size());
+        c.resize(payload::kHeaderSize, 0);
         c[0] = 'O';
         c[1] = 'V';
         payload::StoreLE32(&c[4], n ? *n : std::int32_t(bytes_.size()));

@@ -17,7 +17,7 @@
 namespace {
 
 // Kept out of the optimiser's sight, so every call below is made.
-volatile std::size_t gThree = 3;
+volatile std::size_t opaqueThree = 3;
 
 constexpr const char* kOutOfRange = "範囲外の位置が指定されました";
 constexpr const char* kTooLong = "文字列またはバッファが長すぎます";
@@ -29,23 +29,23 @@ struct Case {
 };
 
 const Case kCases[] = {
-    {"string at() past the end", [] { std::string("abc").at(gThree); }, kOutOfRange},
-    {"string substr() past the end", [] { std::string("abc").substr(gThree + 1); }, kOutOfRange},
-    {"vector at() past the end", [] { std::vector<int>(gThree).at(gThree); }, kOutOfRange},
+    {"string at() past the end", [] { std::string("abc").at(opaqueThree); }, kOutOfRange},
+    {"string substr() past the end", [] { std::string("abc").substr(opaqueThree + 1); }, kOutOfRange},
+    {"vector at() past the end", [] { std::vector<int>(opaqueThree).at(opaqueThree); }, kOutOfRange},
     {"string resize() beyond max_size()",
      [] {
          std::string text;
-         text.resize(text.max_size() + gThree);
+         text.resize(text.max_size() + opaqueThree);
      },
      kTooLong},
     {"vector reserve() beyond max_size()",
      [] {
          std::vector<char> bytes;
-         bytes.reserve(bytes.max_size() + gThree);
+         bytes.reserve(bytes.max_size() + opaqueThree);
      },
      kTooLong},
     {"allocator beyond the address space",
-     [] { std::allocator<int>().deallocate(std::allocator<int>().allocate(std::size_t(-1) / gThree), 1); },
+     [] { std::allocator<int>().deallocate(std::allocator<int>().allocate(std::size_t(-1) / opaqueThree), 1); },
      nullptr},
 };
 

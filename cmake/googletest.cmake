@@ -5,6 +5,15 @@ if(CMAKE_CROSSCOMPILING)
   set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
   set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
   add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+  # The i686 compiler of the shipping build uses the win32 thread model,
+  # whose library has no std::mutex; GoogleTest gets a small one of its own.
+  include(CheckCXXSourceCompiles)
+  check_cxx_source_compiles("#include <mutex>\nstd::mutex m;\nint main() { return 0; }" UPDATER_HAS_STD_MUTEX)
+  if(NOT UPDATER_HAS_STD_MUTEX)
+    set(shim ${PROJECT_SOURCE_DIR}/tests/support/std_mutex_shim)
+    target_sources(gtest PRIVATE ${shim}.cpp)
+    target_compile_options(gtest PUBLIC -include ${shim}.h)
+  endif()
   if(NOT TARGET GTest::gtest)  # older googletest sources define no aliases
     add_library(GTest::gtest ALIAS gtest)
     add_library(GTest::gtest_main ALIAS gtest_main)
@@ -14,9 +23,26 @@ else()
 endif()
 include(GoogleTest)
 
-# Windows test programs run under 64-bit Wine in a prefix of this build's own.
-if(CMAKE_CROSSCOMPILING AND CMAKE_SYSTEM_PROCESSOR STREQUAL "x86_64")
-  set(CMAKE_CROSSCOMPILING_EMULATOR ${PROJECT_SOURCE_DIR}/scripts/wine-run ${CMAKE_BINARY_DIR}/wineprefix)
+# Windows test programs run under Wine in a prefix of this build's own: the
+# x86_64 build's under 64-bit Wine, the i686 build's in a 32-bit prefix where
+# the machine can run one (its kernel runs 32-bit x86 code and Debian's
+# wine32 is installed; scripts/bootstrap installs it where it can).
+if(CMAKE_CROSSCOMPILING)
+  if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+    set(UPDATER_WINE_ARCH win64)
+  else()
+    execute_process(COMMAND /usr/lib/wine/wine --version RESULT_VARIABLE wine32_status
+      OUTPUT_QUIET ERROR_QUIET)
+    if(wine32_status EQUAL 0)
+      set(UPDATER_WINE_ARCH win32)
+    else()
+      message(STATUS "No 32-bit Wine runs here: the i686 test programs are built, not run")
+    endif()
+  endif()
+  if(UPDATER_WINE_ARCH)
+    set(CMAKE_CROSSCOMPILING_EMULATOR
+      ${PROJECT_SOURCE_DIR}/scripts/wine-run --${UPDATER_WINE_ARCH} ${CMAKE_BINARY_DIR}/wineprefix)
+  endif()
 endif()
 
 # updater_test(name sources... LIBS libs...): one test program per unit.

@@ -3,6 +3,7 @@
 # and steps at SETUP.exe's windows through ui_step.
 
 source "$ROOT/scripts/lib/screen.sh"
+source "$ROOT/scripts/lib/wine.sh"
 
 # fresh_prefix DIR: a new Wine prefix in DIR (any old one is removed), where
 # the Japanese proportional gothic face the updater asks for is substituted
@@ -12,8 +13,7 @@ source "$ROOT/scripts/lib/screen.sh"
 # Marlett (the title bar's button glyphs) goes into the prefix's font
 # folder, where this Wine finds it.
 fresh_prefix() {
-  WINEPREFIX=$1 /usr/lib/wine/wineserver -k 2>/dev/null || true
-  rm -rf "$1" "$1.lock"
+  remove_prefix "$1"
   export WINEPREFIX=$1
   wine_run reg add 'HKCU\Software\Wine\Fonts\Replacements' /v 'ＭＳ Ｐゴシック' /d IPAPGothic /f >/dev/null
   local face
@@ -28,12 +28,6 @@ fresh_prefix() {
 
 # wine_run PROGRAM [ARGS...]: runs a Windows program in $WINEPREFIX.
 wine_run() { "$ROOT/scripts/wine-run" "$WINEPREFIX" "$@"; }
-
-# end_wine: ends the prefix's Wine session (its programs and wineserver).
-end_wine() {
-  /usr/lib/wine/wineserver -k 2>/dev/null || true
-  /usr/lib/wine/wineserver -w 2>/dev/null || true
-}
 
 # set_game_dir 'C:\Games\OVAK\': the value the game's installer leaves.
 set_game_dir() {

@@ -55,7 +55,11 @@ public:
         payload::Header header;
         header.tokenStreamLength = n ? *n : std::int32_t(bytes_.size());
         header.decodedLength = decoded;
-        std::vector<std::uint8_t> c(payload::kHeaderSize);
+        // Room for everything first: GCC 12 misjudges the insert's
+        // reallocation of a 16-byte vector as out of bounds.
+        std::vector<std::uint8_t> c;
+        c.reserve(payload::kHeaderSize + bytes_.size());
+        c.resize(payload::kHeaderSize);
         header.Write(c.data());
         c.insert(c.end(), bytes_.begin(), bytes_.end());
         return c;

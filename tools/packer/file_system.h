@@ -7,6 +7,9 @@
 #include <string>
 
 #include "kit/stream.h"
+#ifdef _WIN32
+#include "kit/win_handles.h"
+#endif
 
 struct FileIdentity {
     bool exists = false;
@@ -44,7 +47,7 @@ private:
     std::string temp_;
     bool open_ = false;
 #ifdef _WIN32
-    void* handle_ = nullptr;
+    UniqueFile handle_;
 #else
     int fd_ = -1;
 #endif

@@ -6,23 +6,23 @@
 
 #include "kit/exceptions.h"
 #include "kit/text.h"
+#include "kit/win_handles.h"
 #include "tools/packer/file_system.h"
 #include "tools/packer/packer_messages.h"
 
 FileIdentity IdentifyFile(const std::string& path) {
     FileIdentity id;
-    HANDLE h = ::CreateFileW(Utf8ToWide(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                             nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return id;
+    UniqueFile h(::CreateFileW(Utf8ToWide(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                               nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (!h) return id;
     BY_HANDLE_FILE_INFORMATION info{};
-    if (::GetFileInformationByHandle(h, &info)) {
+    if (::GetFileInformationByHandle(h.Get(), &info)) {
         id.exists = true;
         id.directory = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-        id.regular = !id.directory && ::GetFileType(h) == FILE_TYPE_DISK;
+        id.regular = !id.directory && ::GetFileType(h.Get()) == FILE_TYPE_DISK;
         id.device = info.dwVolumeSerialNumber;
         id.index = std::uint64_t(info.nFileIndexHigh) << 32 | info.nFileIndexLow;
     }
-    ::CloseHandle(h);
     return id;
 }
 
@@ -37,17 +37,13 @@ std::string OwnExecutableDir() {
 
 OutputFile::OutputFile(const std::string& target) : target_(target) {
     static std::atomic<unsigned> counter{0};
-    handle_ = INVALID_HANDLE_VALUE;
-    for (int attempt = 0; attempt < 100 && handle_ == INVALID_HANDLE_VALUE; ++attempt) {
+    for (int attempt = 0; attempt < 100 && !handle_; ++attempt) {
         temp_ = target_ + ".tmp-" + std::to_string(::GetCurrentProcessId()) + "-" + std::to_string(counter++);
-        handle_ = ::CreateFileW(Utf8ToWide(temp_).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (handle_ == INVALID_HANDLE_VALUE && ::GetLastError() != ERROR_FILE_EXISTS) break;
+        handle_.Reset(::CreateFileW(Utf8ToWide(temp_).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (!handle_ && ::GetLastError() != ERROR_FILE_EXISTS) break;
     }
-    if (handle_ == INVALID_HANDLE_VALUE) {
-        handle_ = nullptr;
-        throw EFCreateError(packer_msg::kTempFile);
-    }
+    if (!handle_) throw EFCreateError(packer_msg::kTempFile);
     open_ = true;
 }
 
@@ -60,7 +56,7 @@ std::size_t OutputFile::Write(const void* buffer, std::size_t count) {
     while (done < count) {
         const DWORD chunk = DWORD(std::min<std::size_t>(count - done, 1u << 30));
         DWORD written = 0;
-        if (!::WriteFile(handle_, static_cast<const char*>(buffer) + done, chunk, &written, nullptr) || written == 0)
+        if (!::WriteFile(handle_.Get(), static_cast<const char*>(buffer) + done, chunk, &written, nullptr) || written == 0)
             break;
         done += written;
     }
@@ -68,9 +64,8 @@ std::size_t OutputFile::Write(const void* buffer, std::size_t count) {
 }
 
 void OutputFile::Commit() {
-    const bool flushed = ::FlushFileBuffers(handle_) != 0;
-    const bool closed = ::CloseHandle(handle_) != 0;
-    handle_ = nullptr;
+    const bool flushed = ::FlushFileBuffers(handle_.Get()) != 0;
+    const bool closed = ::CloseHandle(handle_.Release()) != 0;
     if (!flushed || !closed) {
         Discard();
         throw EWriteError(packer_msg::kWriteFailed);
@@ -84,8 +79,7 @@ void OutputFile::Commit() {
 }
 
 void OutputFile::Discard() {
-    if (handle_) ::CloseHandle(handle_);
-    handle_ = nullptr;
+    handle_.Reset();
     if (open_) ::DeleteFileW(Utf8ToWide(temp_).c_str());
     open_ = false;
 }

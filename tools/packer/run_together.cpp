@@ -28,9 +28,17 @@ void RunTogether(const std::function<void()>& helper, const std::function<void()
 
 #else
 
+// The same outcome in sequence: main runs even when the helper failed, and
+// a failure of main is the one that goes on.
 void RunTogether(const std::function<void()>& helper, const std::function<void()>& main) {
-    helper();
+    std::exception_ptr helperFailure;
+    try {
+        helper();
+    } catch (...) {
+        helperFailure = std::current_exception();
+    }
     main();
+    if (helperFailure) std::rethrow_exception(helperFailure);
 }
 
 #endif

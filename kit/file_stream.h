@@ -19,7 +19,7 @@ enum : unsigned {
     fmCreateNew = 0xFF01,  // create a file that must not exist yet; write access, no sharing
 };
 
-class TFileStream : public TSeekableStream {
+class TFileStream : public TStream {
 public:
     // fmCreate: create the file or empty an existing one.
     // fmOpenRead: open an existing file for reading (sharing reads).
@@ -35,19 +35,13 @@ public:
     std::size_t Read(void* buffer, std::size_t count) override;
     std::size_t Write(const void* buffer, std::size_t count) override;
 
-    std::int64_t Size() const override;
-    void Seek(std::int64_t position) override;
-    void Truncate() override;
-    void Flush() override;
+    std::int64_t Size() const;  // -1 when the system cannot tell
+    void Flush();               // what was written, to the device; EWriteError on failure
     // Closes the file now and raises EWriteError when the system reports
     // that what was written could not be kept; later calls do nothing.
     void Close();
-    // Whether opening made the file (it did not exist before).
-    bool Created() const { return created_; }
 
 private:
-    std::string path_;
-    bool created_ = false;
 #ifdef _WIN32
     UniqueFile handle_;
 #else

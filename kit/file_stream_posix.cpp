@@ -8,15 +8,11 @@
 #include "kit/exceptions.h"
 #include "kit/file_stream.h"
 
-TFileStream::TFileStream(const std::string& path, unsigned mode) : path_(path) {
+TFileStream::TFileStream(const std::string& path, unsigned mode) {
     int flags = O_RDONLY;
     if (mode == fmCreate) flags = O_RDWR | O_CREAT | O_TRUNC;
     else if (mode == fmCreateNew) flags = O_WRONLY | O_CREAT | O_EXCL;
     else if (mode & fmOpenReadWrite) flags = O_RDWR | O_CREAT;
-    if (flags & O_CREAT) {
-        struct stat st {};
-        created_ = ::stat(path.c_str(), &st) != 0;
-    }
     fd_ = ::open(path.c_str(), flags | O_CLOEXEC, 0666);
     if (fd_ < 0) {
         // Reading an existing file fails to open it; the other modes fail to make it.
@@ -61,15 +57,6 @@ std::size_t TFileStream::Write(const void* buffer, std::size_t count) {
 std::int64_t TFileStream::Size() const {
     struct stat st {};
     return ::fstat(fd_, &st) == 0 ? st.st_size : -1;
-}
-
-void TFileStream::Seek(std::int64_t position) {
-    if (::lseek(fd_, position, SEEK_SET) < 0) throw EReadError(msg::kReadError);
-}
-
-void TFileStream::Truncate() {
-    off_t at = ::lseek(fd_, 0, SEEK_CUR);
-    if (at < 0 || ::ftruncate(fd_, at) != 0) throw EWriteError(msg::kWriteError);
 }
 
 void TFileStream::Flush() {

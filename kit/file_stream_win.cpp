@@ -8,7 +8,7 @@
 #include "kit/file_stream.h"
 #include "kit/text.h"
 
-TFileStream::TFileStream(const std::string& path, unsigned mode) : path_(path) {
+TFileStream::TFileStream(const std::string& path, unsigned mode) {
     DWORD access = GENERIC_READ;
     DWORD share = FILE_SHARE_READ;
     DWORD disposition = OPEN_EXISTING;
@@ -35,7 +35,6 @@ TFileStream::TFileStream(const std::string& path, unsigned mode) : path_(path) {
         if (mode == fmOpenRead) throw EFOpenError(FormatMessage1(msg::kFOpenError, path));
         throw EFCreateError(FormatMessage1(msg::kFCreateError, path));
     }
-    created_ = disposition != OPEN_EXISTING && ::GetLastError() != ERROR_ALREADY_EXISTS;
 }
 
 TFileStream::~TFileStream() = default;
@@ -69,16 +68,6 @@ std::size_t TFileStream::Write(const void* buffer, std::size_t count) {
 std::int64_t TFileStream::Size() const {
     LARGE_INTEGER size;
     return ::GetFileSizeEx(handle_.Get(), &size) ? size.QuadPart : -1;
-}
-
-void TFileStream::Seek(std::int64_t position) {
-    LARGE_INTEGER to;
-    to.QuadPart = position;
-    if (!::SetFilePointerEx(handle_.Get(), to, nullptr, FILE_BEGIN)) throw EReadError(msg::kReadError);
-}
-
-void TFileStream::Truncate() {
-    if (!::SetEndOfFile(handle_.Get())) throw EWriteError(msg::kWriteError);
 }
 
 void TFileStream::Flush() {

@@ -43,16 +43,6 @@ private:
     std::size_t position_ = 0;
 };
 
-// A stream with a size and a position that can be cut and flushed: what
-// extraction needs of its target file.
-class TSeekableStream : public TStream {
-public:
-    virtual std::int64_t Size() const = 0;
-    virtual void Seek(std::int64_t position) = 0;  // from the start
-    virtual void Truncate() = 0;                    // at the current position
-    virtual void Flush() = 0;                       // data to the device
-};
-
 // A read-only stream over bytes owned by someone else (a module's resource,
 // a fuzzer's input).
 class TReadOnlyMemoryStream : public TStream {

@@ -1,19 +1,33 @@
 // Starting and watching SETUP.exe.
 #include "tests/gui/setup_process.h"
 
+#include <cstdio>
 #include <stdexcept>
+#include <string>
 
 SetupProcess::SetupProcess(const std::wstring& exePath, const std::wstring& workDir) {
     std::wstring commandLine = L"\"" + exePath + L"\"";
     STARTUPINFOW si = {};
     si.cb = sizeof(si);
     PROCESS_INFORMATION pi = {};
-    if (!::CreateProcessW(exePath.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                          workDir.c_str(), &si, &pi))
-        throw std::runtime_error("cannot start SETUP.exe");
-    UniqueKernelHandle thread(pi.hThread);
-    process_.Reset(pi.hProcess);
-    pid_ = pi.dwProcessId;
+    // CreateProcess under Wine failed once on a loaded machine and never
+    // again in many runs. A start that fails is tried again and said on the
+    // test's output, so such a rare failure shows without failing the run;
+    // a SETUP.exe that cannot be started fails every attempt.
+    DWORD error = 0;
+    for (int attempt = 1; attempt <= 3; ++attempt) {
+        if (::CreateProcessW(exePath.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                             workDir.c_str(), &si, &pi)) {
+            UniqueKernelHandle thread(pi.hThread);
+            process_.Reset(pi.hProcess);
+            pid_ = pi.dwProcessId;
+            return;
+        }
+        error = ::GetLastError();
+        std::fprintf(stderr, "starting SETUP.exe failed (error %lu, attempt %d of 3)\n", error, attempt);
+        ::Sleep(200);
+    }
+    throw std::runtime_error("cannot start SETUP.exe (error " + std::to_string(error) + ")");
 }
 
 SetupProcess::~SetupProcess() {

@@ -150,6 +150,12 @@ bool PrintToolRatios(const std::string& packerPath, const std::string& packInput
     if (!Run({"zstd", "-q", "-f", big.string(), "-o", zst}).ok) return Fail("zstd failed (is zstd installed?)");
     Best unpack, zstd;
     for (int round = 0; round < kUnpackRounds; ++round) {
+        // Each run writes a new file: what replacing the previous run's
+        // output costs would depend on how much of it the file system has
+        // written back by then.
+        std::error_code ec;
+        fs::remove(ourOut, ec);
+        fs::remove(zstdOut, ec);
         const RunResult a = Run({packerPath, "unpack", container, ourOut});
         const RunResult b = Run({"zstd", "-d", "-q", "-f", zst, "-o", zstdOut});
         if (!a.ok || !b.ok) return Fail("an unpack failed");

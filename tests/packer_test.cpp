@@ -22,10 +22,12 @@
 #include "kit/exceptions.h"
 #include "kit/stream.h"
 #include "tools/packer/checksum_record.h"
+#include "tools/packer/file_system.h"
 #include "tools/packer/cli.h"
 #include "tools/packer/optimal_parse.h"
 #include "tools/packer/rank_set.h"
 #include "tools/packer/suffix_array.h"
+#include "tests/container_builder.h"
 #include "tests/stub_builder.h"
 #include "tools/packer/pe_resources.h"
 
@@ -630,20 +632,80 @@ TEST_F(PackerCommandLine, SetupMakesAProgramCarryingThePayload) {
     }
 }
 
+// A container whose token stream ends exactly at the end of a page of the
+// file, its last group eight literal runs of 40 bytes: decoding that group
+// reads past the stream into the decoder's spare bytes, which lie beyond
+// the file's last page. The header claims more output than the stream
+// holds, so the decode then fails, as for a damaged container.
+TEST_F(PackerCommandLine, AContainerEndingAtAPageBoundaryIsReadSafely) {
+    TokenWriter tokens;
+    const std::vector<std::uint8_t> literals(8, 'x'), run(40, 'y');
+    // 234 groups of eight literals (9 bytes each), then 6 groups of eight
+    // runs (329 bytes each): 4080 bytes, 4096 with the header.
+    for (int group = 0; group < 234; ++group) tokens.Literals(literals);
+    for (int token = 0; token < 6 * 8; ++token) tokens.Run(run);
+    const Bytes container = tokens.Container(1 << 20);
+    ASSERT_EQ(container.size(), 4096u);
+    Write("page.ovk", container);
+    EXPECT_EQ(Run({"unpack", PathOf("page.ovk"), PathOf("out.bin")}), 1);
+    EXPECT_NE(err_.str().find(PathOf("page.ovk")), std::string::npos) << err_.str();
+    EXPECT_FALSE(fs::exists(dir_ / "out.bin"));
+}
+
 #ifndef _WIN32
-TEST_F(PackerCommandLine, PacksAPipeToItsEnd) {
+// A mapped file reads back whole, followed by its spare bytes as zeros,
+// where it ends inside a page and where it ends on a page's last byte.
+// What cannot be mapped is left to be read.
+TEST(MappedInput, HoldsTheFileAndZerosAfterIt) {
+    const fs::path dir = fs::temp_directory_path() / "packer_test_mapped";
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    constexpr std::size_t kSpare = payload::kSpareInputBytes;
+    for (std::size_t size : {std::size_t(1), std::size_t(4095), std::size_t(4096), std::size_t(4097), std::size_t(3 * 4096)}) {
+        SCOPED_TRACE(size);
+        const Bytes bytes = RandomBytes(size, int(size));
+        const fs::path path = dir / "input";
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(size));
+        const MappedInput mapped(path.string(), kSpare);
+        ASSERT_TRUE(mapped.Mapped());
+        ASSERT_EQ(mapped.Size(), size);
+        EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), mapped.Data()));
+        EXPECT_EQ(std::count(mapped.Data() + size, mapped.Data() + size + kSpare, 0), std::ptrdiff_t(kSpare));
+    }
+    std::ofstream(dir / "empty");
+    ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
+    for (const char* name : {"empty", "pipe", "missing", "."}) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(MappedInput((dir / name).string(), kSpare).Mapped());
+    }
+    fs::remove_all(dir);
+}
+
+// Inputs that are pipes are read to their end: a named pipe given to pack
+// or to unpack, written in pieces as a pipe delivers them.
+TEST_F(PackerCommandLine, PipesAreReadToTheirEnd) {
     const Bytes text = Concat({Text(80000, 70), RandomBytes(20000, 71)});
-    const std::string fifo = PathOf("pipe");
-    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    std::thread writer([&] {
-        std::ofstream f(fifo, std::ios::binary);
-        for (std::size_t at = 0; at < text.size(); at += 4096)  // in pieces, as a pipe delivers them
-            f.write(reinterpret_cast<const char*>(text.data() + at), std::streamsize(std::min<std::size_t>(4096, text.size() - at)));
-    });
-    const int status = Run({"pack", fifo, PathOf("out.ovk")});
-    writer.join();
-    ASSERT_EQ(status, 0) << err_.str();
-    EXPECT_TRUE(Decode(ReadFile(dir_ / "out.ovk")) == text);
+    const Bytes container = PackContainer(text.data(), text.size());
+    struct Case {
+        const char* verb;
+        const Bytes& sent;
+    } cases[] = {{"pack", text}, {"unpack", container}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.verb);
+        const std::string fifo = PathOf(std::string(c.verb) + ".pipe");
+        ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+        std::thread writer([&] {
+            std::ofstream f(fifo, std::ios::binary);
+            for (std::size_t at = 0; at < c.sent.size(); at += 4096)
+                f.write(reinterpret_cast<const char*>(c.sent.data() + at),
+                        std::streamsize(std::min<std::size_t>(4096, c.sent.size() - at)));
+        });
+        const int status = Run({c.verb, fifo, PathOf("out")});
+        writer.join();
+        ASSERT_EQ(status, 0) << err_.str();
+        const Bytes written = ReadFile(dir_ / "out");
+        EXPECT_TRUE((std::string(c.verb) == "pack" ? Decode(written) : written) == text);
+    }
 }
 #endif
 

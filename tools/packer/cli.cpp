@@ -144,12 +144,21 @@ public:
     void Unpack(const std::string& in, const std::string& out) {
         RequireDistinct({Identify(in)}, {Identify(out)}, file_);
         file_ = in;
-        Bytes container = ReadInput(in);
+        // The container is mapped where it can be, else read; either way
+        // the decoder's spare bytes follow it.
+        const MappedInput mapped(in, payload::kSpareInputBytes);
+        Bytes read;
+        if (!mapped.Mapped()) {
+            read = ReadInput(in);
+            read.resize(read.size() + payload::kSpareInputBytes, 0);
+        }
+        const std::uint8_t* container = mapped.Mapped() ? mapped.Data() : read.data();
+        const std::size_t size = mapped.Mapped() ? mapped.Size() : read.size() - payload::kSpareInputBytes;
         file_ = out;
         OutputFile destination(out);
         file_ = in;  // a decoding failure is the container's fault
         try {
-            UnpackContainer(std::move(container), destination);
+            UnpackContainer(container, size, destination);
         } catch (const EWriteError&) {
             file_ = out;
             throw;

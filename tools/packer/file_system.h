@@ -3,6 +3,7 @@
 // and where the packer itself lives. Paths are UTF-8.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -21,6 +22,31 @@ struct FileIdentity {
 
 // The file the path names, links followed.
 FileIdentity IdentifyFile(const std::string& path);
+
+// A regular file mapped read-only into memory, followed by `spare` zero
+// bytes, so that a decoder may read a little past its end. Mapping costs no
+// copy, which makes it the fast way to take in a large container. Where a
+// file cannot be mapped (not a regular file, an empty one, or on Windows)
+// Mapped() is false and the caller reads the file instead. A file that
+// another program cuts short while it is mapped ends the packer with SIGBUS,
+// as it ends every program that maps its input; the output's target stays
+// as it was.
+class MappedInput {
+public:
+    MappedInput(const std::string& path, std::size_t spare);
+    ~MappedInput();
+    MappedInput(const MappedInput&) = delete;
+    MappedInput& operator=(const MappedInput&) = delete;
+
+    bool Mapped() const { return base_ != nullptr; }
+    const std::uint8_t* Data() const { return static_cast<const std::uint8_t*>(base_); }
+    std::size_t Size() const { return size_; }
+
+private:
+    void* base_ = nullptr;
+    std::size_t size_ = 0;
+    std::size_t length_ = 0;  // the whole mapping, the spare bytes' pages included
+};
 
 // The folder holding the running program (ends without a separator).
 std::string OwnExecutableDir();
@@ -50,5 +76,6 @@ private:
     UniqueFile handle_;
 #else
     int fd_ = -1;
+    std::uint64_t written_ = 0;
 #endif
 };

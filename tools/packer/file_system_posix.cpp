@@ -1,11 +1,13 @@
 // The packer's file system needs on Linux.
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 
 #include "kit/exceptions.h"
@@ -22,6 +24,41 @@ FileIdentity IdentifyFile(const std::string& path) {
     id.device = std::uint64_t(st.st_dev);
     id.index = std::uint64_t(st.st_ino);
     return id;
+}
+
+MappedInput::MappedInput(const std::string& path, std::size_t spare) {
+    // Only a regular file is opened here: opening a named pipe would wait
+    // for its writer, and closing it again would lose what was sent. Should
+    // the name change to a pipe in between, O_NONBLOCK keeps the open from
+    // waiting and the check below turns it down.
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return;
+    const long page = ::sysconf(_SC_PAGESIZE);
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 && page > 0 &&
+        std::uint64_t(st.st_size) < SIZE_MAX - spare - std::size_t(page)) {
+        const std::size_t size = std::size_t(st.st_size);
+        const std::size_t length = (size + spare + std::size_t(page) - 1) / std::size_t(page) * std::size_t(page);
+        // Zero pages for the whole room, then the file over its start: every
+        // byte after the file's last one reads as zero, in its last page and
+        // beyond it.
+        void* room = ::mmap(nullptr, length, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (room != MAP_FAILED) {
+            if (::mmap(room, size, PROT_READ, MAP_PRIVATE | MAP_FIXED | MAP_POPULATE, fd, 0) == room) {
+                base_ = room;
+                size_ = size;
+                length_ = length;
+            } else {
+                ::munmap(room, length);
+            }
+        }
+    }
+    ::close(fd);
+}
+
+MappedInput::~MappedInput() {
+    if (base_) ::munmap(base_, length_);
 }
 
 std::string OwnExecutableDir() {
@@ -71,6 +108,13 @@ std::size_t OutputFile::Write(const void* buffer, std::size_t count) {
         if (n <= 0) break;
         done += std::size_t(n);
     }
+#ifdef SYNC_FILE_RANGE_WRITE
+    // Writeback of what was just written starts now, while the caller
+    // produces the rest, so that Commit's fsync finds little left to wait
+    // for. Only a start: a failure here is found by that fsync.
+    if (done > 0) (void)::sync_file_range(fd_, off_t(written_), off_t(done), SYNC_FILE_RANGE_WRITE);
+#endif
+    written_ += done;
     return done;
 }
 

@@ -26,6 +26,12 @@ FileIdentity IdentifyFile(const std::string& path) {
     return id;
 }
 
+// Windows reads its inputs: a view cannot be followed by pages of zeros
+// without the placeholder calls of Windows 10.
+MappedInput::MappedInput(const std::string&, std::size_t) {}
+
+MappedInput::~MappedInput() = default;
+
 std::string OwnExecutableDir() {
     wchar_t buffer[MAX_PATH * 4];
     const DWORD n = ::GetModuleFileNameW(nullptr, buffer, DWORD(sizeof buffer / sizeof buffer[0]));

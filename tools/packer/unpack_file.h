@@ -3,12 +3,12 @@
 // thread (TBackgroundWriter).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
-#include <vector>
 
 class TStream;
 
-// `container` is the whole container as read (it is given the decoder's
-// spare bytes at its end). Raises EReadError when the container is short or
+// `container` is the whole container, `size` bytes, followed by
+// payload::kSpareInputBytes readable bytes for the decoder. Raises EReadError when the container is short or
 // malformed, EWriteError when the output takes fewer bytes than asked.
-void UnpackContainer(std::vector<std::uint8_t> container, TStream& destination);
+void UnpackContainer(const std::uint8_t* container, std::size_t size, TStream& destination);

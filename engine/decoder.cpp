@@ -202,28 +202,51 @@ inline bool FastCodedToken(const std::uint8_t*& ip, std::uint8_t*& op, const std
     return true;
 }
 
-// A group's flag byte as a bit queue: the flag bits at the top of a word,
-// then a stop bit, so counting leading zeros gives the literals before the
-// next coded token and never runs past the group.
-class FlagQueue {
-public:
-    explicit FlagQueue(std::uint8_t flags) : bits_(std::uint32_t(flags) << 24 | kStopBit >> kGroupTokens) {}
-
-    // Single literals before the next coded token or the group's end (0..8).
-    int LiteralsAhead() const { return __builtin_clz(bits_); }
-    void Drop(int count) { bits_ <<= count; }
-    bool OnlyStopLeft() const { return bits_ == kStopBit; }
-
-private:
-    static constexpr std::uint32_t kStopBit = 0x80000000u;
-    std::uint32_t bits_;
-};
-
 // Literals are copied eight at a time, as many as a group holds; the bytes
 // past the real ones are overwritten by what follows.
 inline void CopyLiterals(std::uint8_t* to, const std::uint8_t* from) {
     static_assert(kGroupTokens == 8);
     Copy8(to, from);
+}
+
+// A group's flag byte read ahead of its tokens: how many coded tokens it
+// holds, and how many literals come before each of them and after the
+// last. With these known when the group starts, where each coded token
+// begins depends only on the tokens before it, not on picking the flag bits
+// apart one by one as the group is decoded.
+struct GroupShape {
+    std::uint8_t coded;                    // 0..8
+    std::uint8_t literals[kGroupTokens + 1];  // before coded token k; [coded]: after the last
+};
+
+using GroupShapes = GroupShape[256];
+
+// Filled at the first decode rather than stored in the program, as the CRC
+// tables are: 2.5 KB less of the updater's file. Kept out of line, or the
+// compiler would work the table out itself and store it after all.
+[[gnu::noinline]] void FillGroupShapes(GroupShapes& of) {
+    for (int flags = 0; flags < 256; ++flags) {
+        GroupShape& shape = of[flags];
+        int literals = 0, coded = 0;
+        for (int bit = kGroupTokens - 1; bit >= 0; --bit) {
+            if (flags >> bit & 1) {
+                shape.literals[coded++] = std::uint8_t(literals);
+                literals = 0;
+            } else {
+                ++literals;
+            }
+        }
+        shape.literals[coded] = std::uint8_t(literals);
+        shape.coded = std::uint8_t(coded);
+    }
+}
+
+GroupShapes groupShapes;  // zero-initialised, so it takes no room in the file
+
+const GroupShapes& GroupShapesTable() {
+    static const bool filled = (FillGroupShapes(groupShapes), true);  // once, whatever the threads
+    (void)filled;
+    return groupShapes;
 }
 
 class Decoder {
@@ -266,6 +289,7 @@ private:
         const std::uint8_t* ip = ip_;
         std::uint8_t* op = op_;
         std::uint8_t* const out = out_.get();
+        const GroupShapes& shapes = GroupShapesTable();
         for (;;) {
             // Room for groups before the next flush or the end, whichever is first.
             const std::int64_t untilEnd = want_ - flushed_ - (op - out) - kGroupOutput;
@@ -276,18 +300,19 @@ private:
             if (untilEnd <= 0 || groups <= 0) break;
             while (groups-- > 0) {
                 // Each step copies the literals up to the next coded token
-                // (possibly none), then that token.
-                FlagQueue flags(*ip++);
-                for (;;) {
-                    const int literals = flags.LiteralsAhead();
+                // (possibly none), then that token; the literals after the
+                // last one end the group.
+                const GroupShape& shape = shapes[*ip++];
+                int k = 0;
+                for (; k < shape.coded; ++k) {
                     CopyLiterals(op, ip);
-                    op += literals;
-                    ip += literals;
-                    flags.Drop(literals);
-                    if (flags.OnlyStopLeft()) break;
-                    flags.Drop(1);
+                    op += shape.literals[k];
+                    ip += shape.literals[k];
                     if (!FastCodedToken(ip, op, out)) Malformed();
                 }
+                CopyLiterals(op, ip);
+                op += shape.literals[k];
+                ip += shape.literals[k];
             }
             op_ = op;
             if (Pending() >= kFlushThreshold) Flush();

@@ -50,8 +50,7 @@ std::optional<payload::ChecksumRecord> ReadChecksum(HMODULE module, const std::s
     if (!TResourceStream::Exists(module, name)) return std::nullopt;
     TResourceStream record(module, name);
     if (record.Size() != payload::kChecksumRecordSize) throw EReadError(msg::kReadError);
-    const std::uint8_t* p = record.Memory();
-    return payload::ChecksumRecord{payload::LoadLE32(p), static_cast<std::uint32_t>(payload::LoadLE32(p + 4))};
+    return payload::ChecksumRecord::Read(record.Memory());
 }
 
 class TFolderSite : public TReplaceSite {

@@ -5,14 +5,26 @@
 
 #include <cstdint>
 
+#include "engine/payload_format.h"
+
 namespace payload {
 
 inline constexpr const char* kChecksumResourceSuffix = "SUM";  // "EXE" -> "EXESUM"
 inline constexpr int kChecksumRecordSize = 8;
 
+// The record's one reader and writer.
 struct ChecksumRecord {
-    std::int32_t decodedLength;
-    std::uint32_t crc32;
+    std::int32_t decodedLength = 0;
+    std::uint32_t crc32 = 0;
+
+    static ChecksumRecord Read(const std::uint8_t* bytes) {
+        return {LoadLE32(bytes), static_cast<std::uint32_t>(LoadLE32(bytes + 4))};
+    }
+
+    void Write(std::uint8_t* bytes) const {
+        StoreLE32(bytes, decodedLength);
+        StoreLE32(bytes + 4, static_cast<std::int32_t>(crc32));
+    }
 };
 
 }  // namespace payload

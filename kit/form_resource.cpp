@@ -244,7 +244,7 @@ FormDesc ParseFormResource(const std::string& text, const std::string& resourceN
     try {
         return Parser(text).Parse();
     } catch (const Failure& failure) {
-        throw EFormResourceError(FormatMessage1(msg::kFormMalformed, resourceName) + " (" +
-                                 std::to_string(failure.line) + " 行目)");
+        throw EFormResourceError(FormatMessage1(msg::kFormMalformed, resourceName) + " " +
+                                 FormatMessage1(msg::kFormLine, std::to_string(failure.line)));
     }
 }

@@ -28,10 +28,6 @@
 // A form resource that is not well formed.
 class EFormResourceError : public Exception { using Exception::Exception; };
 
-namespace msg {
-inline constexpr const char* kFormMalformed = "フォーム リソース %s が不正です";
-}  // namespace msg
-
 enum class BorderStyle { Sizeable, Dialog };
 
 struct ControlDesc {

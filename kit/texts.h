@@ -26,8 +26,18 @@ inline constexpr const char* kControlFailed = "コントロール %s を作成�
 inline constexpr const char* kFontFailed = "フォントを作成できません";
 inline constexpr const char* kBitmapFailed = "ビットマップを作成できません";
 inline constexpr const char* kBrushFailed = "ブラシを作成できません";
+inline constexpr const char* kFormMalformed = "フォーム リソース %s が不正です";
+inline constexpr const char* kFormLine = "(%s 行目)";  // after kFormMalformed: where in the resource
 
 // The updater's own outcomes.
 inline constexpr const char* kUpdateDone = "アップデート完了しました";
 inline constexpr const char* kNoInstallDir = "インストール先フォルダを特定できません";
+
+// The main window's banner, line by line.
+inline constexpr const char* kBannerLines[] = {
+    "『ペトラミナ』を",
+    "お買い求めいただき、まことにありがとうございます。",
+    "このプログラムは、Windows Vista に暫定対応するためのパッチです。",
+    "[アップデート開始] ボタンで自動的にアップデートを開始します。",
+};
 }  // namespace msg

@@ -40,6 +40,11 @@ struct DcTraits {
     static Type Invalid() { return nullptr; }
     static void Close(Type h) { ::DeleteDC(h); }
 };
+struct ScreenDcTraits {  // the whole screen's DC, from GetDC(nullptr)
+    using Type = HDC;
+    static Type Invalid() { return nullptr; }
+    static void Close(Type h) { ::ReleaseDC(nullptr, h); }
+};
 
 struct HookTraits {
     using Type = HHOOK;
@@ -86,3 +91,4 @@ using UniqueKernelHandle = UniqueHandle<KernelHandleTraits>;
 using UniqueRegKey = UniqueHandle<RegKeyTraits>;
 using UniqueGdiObject = UniqueHandle<GdiObjectTraits>;
 using UniqueDc = UniqueHandle<DcTraits>;
+using UniqueScreenDc = UniqueHandle<ScreenDcTraits>;

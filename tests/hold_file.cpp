@@ -4,16 +4,17 @@
 //   hold_file PATH READY-EVENT QUIT-EVENT
 #include <windows.h>
 
+#include "kit/win_handles.h"
+
 int wmain(int argc, wchar_t** argv) {
     if (argc != 4) return 2;
-    HANDLE file = ::CreateFileW(argv[1], GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return 3;
-    HANDLE ready = ::OpenEventW(EVENT_MODIFY_STATE, FALSE, argv[2]);
-    HANDLE quit = ::OpenEventW(SYNCHRONIZE, FALSE, argv[3]);
+    UniqueFile file(::CreateFileW(argv[1], GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) return 3;
+    UniqueKernelHandle ready(::OpenEventW(EVENT_MODIFY_STATE, FALSE, argv[2]));
+    UniqueKernelHandle quit(::OpenEventW(SYNCHRONIZE, FALSE, argv[3]));
     if (!ready || !quit) return 4;
-    ::SetEvent(ready);
-    ::WaitForSingleObject(quit, 60000);
-    ::CloseHandle(file);
+    ::SetEvent(ready.Get());
+    ::WaitForSingleObject(quit.Get(), 60000);
     return 0;
 }

@@ -428,6 +428,9 @@ TEST(ChecksumRecord, HoldsLengthThenCrc32) {
     const std::string check = "123456789";  // CRC-32 0xCBF43926
     const auto record = MakeChecksumRecord(reinterpret_cast<const std::uint8_t*>(check.data()), check.size());
     EXPECT_EQ(Bytes(record.begin(), record.end()), (Bytes{9, 0, 0, 0, 0x26, 0x39, 0xF4, 0xCB}));
+    const payload::ChecksumRecord read = payload::ChecksumRecord::Read(record.data());  // what the updater sees
+    EXPECT_EQ(read.decodedLength, 9);
+    EXPECT_EQ(read.crc32, 0xCBF43926u);
     const auto empty = MakeChecksumRecord(nullptr, 0);
     EXPECT_EQ(Bytes(empty.begin(), empty.end()), Bytes(8, 0));
 }

@@ -4,6 +4,8 @@
 // taskbar) is held until the user has been told the outcome, then obeyed.
 #include "ui/unit1.h"
 
+#include <iterator>
+
 #include "engine/extract.h"
 #include "engine/game_path.h"
 #include "engine/install_dir.h"
@@ -18,17 +20,10 @@ std::string InstallDir;
 
 namespace {
 
-struct BannerLine {
-    int y;
-    const char* text;
-};
-// The fourth line stands apart from the third by an 80-pixel gap.
-constexpr BannerLine kBannerLines[] = {
-    {10, "『ペトラミナ』を"},
-    {30, "お買い求めいただき、まことにありがとうございます。"},
-    {50, "このプログラムは、Windows Vista に暫定対応するためのパッチです。"},
-    {130, "[アップデート開始] ボタンで自動的にアップデートを開始します。"},
-};
+// Where each banner line starts; the fourth stands apart from the third by
+// an 80-pixel gap.
+constexpr int kBannerLineTops[] = {10, 30, 50, 130};
+static_assert(std::size(kBannerLineTops) == std::size(msg::kBannerLines));
 
 }  // namespace
 
@@ -78,7 +73,8 @@ void TForm1::PaintBanner() {
     canvas->Brush.Style = bsClear;
     canvas->Font.Height = 16;
     canvas->Font.Color = clWhite;
-    for (const auto& line : kBannerLines) canvas->TextOut(10, line.y, line.text);
+    for (std::size_t i = 0; i < std::size(msg::kBannerLines); ++i)
+        canvas->TextOut(10, kBannerLineTops[i], msg::kBannerLines[i]);
 }
 
 void TForm1::Button1Click(TObject*) {

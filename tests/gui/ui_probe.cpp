@@ -3,6 +3,8 @@
 
 #include <thread>
 
+#include "kit/win_handles.h"
+
 bool WaitFor(const std::function<bool()>& ready, std::chrono::milliseconds timeout) {
     auto deadline = std::chrono::steady_clock::now() + timeout;
     for (;;) {
@@ -99,10 +101,8 @@ SIZE ClientSize(HWND hwnd) {
 COLORREF ClientPixel(HWND hwnd, int x, int y) {
     POINT p = {x, y};
     ::ClientToScreen(hwnd, &p);
-    HDC screen = ::GetDC(nullptr);
-    COLORREF c = ::GetPixel(screen, p.x, p.y);
-    ::ReleaseDC(nullptr, screen);
-    return c;
+    UniqueScreenDc screen(::GetDC(nullptr));
+    return ::GetPixel(screen.Get(), p.x, p.y);
 }
 
 ClientCapture::ClientCapture(HWND hwnd) {
@@ -118,20 +118,15 @@ ClientCapture::ClientCapture(HWND hwnd) {
     info.bmiHeader.biPlanes = 1;
     info.bmiHeader.biBitCount = 32;
     void* bits = nullptr;
-    HDC screen = ::GetDC(nullptr);
-    HDC memory = ::CreateCompatibleDC(screen);
-    HBITMAP bitmap = ::CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    if (bitmap) {
-        HGDIOBJ old = ::SelectObject(memory, bitmap);
-        ::BitBlt(memory, 0, 0, width_, height_, screen, origin.x, origin.y, SRCCOPY);
-        ::GdiFlush();
-        const auto* p = static_cast<const std::uint32_t*>(bits);
-        pixels_.assign(p, p + static_cast<std::size_t>(width_) * height_);
-        ::SelectObject(memory, old);
-        ::DeleteObject(bitmap);
-    }
-    ::DeleteDC(memory);
-    ::ReleaseDC(nullptr, screen);
+    UniqueScreenDc screen(::GetDC(nullptr));
+    UniqueDc memory(::CreateCompatibleDC(screen.Get()));
+    UniqueGdiObject bitmap(::CreateDIBSection(screen.Get(), &info, DIB_RGB_COLORS, &bits, nullptr, 0));
+    if (!bitmap) return;
+    SelectedObject selected(memory.Get(), bitmap.Get());
+    ::BitBlt(memory.Get(), 0, 0, width_, height_, screen.Get(), origin.x, origin.y, SRCCOPY);
+    ::GdiFlush();
+    const auto* p = static_cast<const std::uint32_t*>(bits);
+    pixels_.assign(p, p + static_cast<std::size_t>(width_) * height_);
 }
 
 COLORREF ClientCapture::Pixel(int x, int y) const {

@@ -27,11 +27,11 @@
 #include <string>
 #include <vector>
 
-#include "bench/versus_tools.h"
-#include "engine/decoder.h"
-#include "kit/stream.h"
-#include "tools/packer/cli.h"
-#include "tools/packer/optimal_parse.h"
+#include "versus_tools.h"
+#include "decoder.h"
+#include "stream.h"
+#include "cli.h"
+#include "encoder.h"
 
 namespace {
 

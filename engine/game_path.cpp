@@ -2,7 +2,7 @@
 // executable's path in it. Checked on the text alone, before any file is
 // opened: a value that is not an absolute folder would make the update
 // write somewhere the user never chose (the current folder, a device).
-#include "engine/game_path.h"
+#include "game_path.h"
 
 namespace {
 

@@ -9,10 +9,10 @@
 #include <cwchar>
 #include <vector>
 
-#include "engine/install_dir.h"
-#include "kit/exceptions.h"
-#include "kit/text.h"
-#include "kit/win_handles.h"
+#include "install_dir.h"
+#include "exceptions.h"
+#include "text.h"
+#include "win_handles.h"
 
 namespace {
 constexpr const wchar_t* kKeyPath = L"Software\\KARVOS";

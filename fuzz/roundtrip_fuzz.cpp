@@ -5,9 +5,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "engine/decoder.h"
-#include "kit/stream.h"
-#include "tools/packer/optimal_parse.h"
+#include "decoder.h"
+#include "stream.h"
+#include "encoder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::vector<std::uint8_t> container = PackContainer(data, size);

@@ -6,7 +6,7 @@
 #include <optional>
 #include <vector>
 
-#include "engine/payload_format.h"
+#include "payload_format.h"
 
 class TokenWriter {
 public:

@@ -7,9 +7,9 @@
 #include <string>
 
 #include "container_builder.h"
-#include "engine/decoder.h"
-#include "kit/exceptions.h"
-#include "kit/stream.h"
+#include "decoder.h"
+#include "exceptions.h"
+#include "stream.h"
 
 // The largest single allocation made while `tracking` is set, to show what
 // a decode reserves.

@@ -3,7 +3,7 @@
 // the error names).
 #include <gtest/gtest.h>
 
-#include "kit/form_resource.h"
+#include "form_resource.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <functional>
 #include <string>
 
-#include "kit/application.h"
-#include "kit/text.h"
+#include "application.h"
+#include "text.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // folder refused.
 #include <gtest/gtest.h>
 
-#include "engine/game_path.h"
+#include "game_path.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 //   hold_file PATH READY-EVENT QUIT-EVENT
 #include <windows.h>
 
-#include "kit/win_handles.h"
+#include "win_handles.h"
 
 int wmain(int argc, wchar_t** argv) {
     if (argc != 4) return 2;

@@ -6,9 +6,9 @@
 
 #include <string>
 
-#include "engine/install_dir.h"
-#include "kit/exceptions.h"
-#include "kit/win_handles.h"
+#include "install_dir.h"
+#include "exceptions.h"
+#include "win_handles.h"
 
 namespace {
 

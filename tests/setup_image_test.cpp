@@ -5,11 +5,11 @@
 
 #include <string>
 
-#include "kit/exceptions.h"
-#include "tests/stub_builder.h"
-#include "tools/packer/pe_image.h"
-#include "tools/packer/pe_resources.h"
-#include "tools/packer/setup_image.h"
+#include "exceptions.h"
+#include "stub_builder.h"
+#include "pe_image.h"
+#include "pe_resources.h"
+#include "setup_image.h"
 
 namespace {
 

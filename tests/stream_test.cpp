@@ -5,9 +5,9 @@
 
 #include <filesystem>
 
-#include "kit/exceptions.h"
-#include "kit/file_stream.h"
-#include "kit/stream.h"
+#include "exceptions.h"
+#include "file_stream.h"
+#include "stream.h"
 
 // A destination that accepts at most `capacity` bytes in all.
 class LimitedStream : public TStream {

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "tools/packer/pe_image.h"
-#include "tools/packer/pe_resources.h"
+#include "pe_image.h"
+#include "pe_resources.h"
 
 struct StubShape {
     bool pe32Plus = false;

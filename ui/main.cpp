@@ -3,10 +3,10 @@
 // or the loop, of any kind, is shown in the application's error box.
 #include <windows.h>
 
-#include "kit/application.h"
-#include "kit/win_handles.h"
-#include "ui/unit1.h"
-#include "ui/unit3.h"
+#include "application.h"
+#include "win_handles.h"
+#include "unit1.h"
+#include "unit3.h"
 
 namespace {
 

@@ -2,18 +2,20 @@
 // missing-directory path at show; the update on the start button. A close
 // request that arrives while the update runs (Alt+F4 typed ahead, the
 // taskbar) is held until the user has been told the outcome, then obeyed.
-#include "ui/unit1.h"
+#include "unit1.h"
 
 #include <iterator>
 
-#include "engine/extract.h"
-#include "engine/game_path.h"
-#include "engine/install_dir.h"
-#include "kit/application.h"
-#include "kit/dialogs.h"
-#include "kit/message_box.h"
-#include "kit/screen.h"
-#include "ui/unit3.h"
+#include "extract.h"
+#include "payload_checksum.h"
+#include "game_path.h"
+#include "install_dir.h"
+#include "application.h"
+#include "dialogs.h"
+#include "message_box.h"
+#include "screen.h"
+#include "texts.h"
+#include "unit3.h"
 
 TForm1* Form1 = nullptr;
 std::string InstallDir;
@@ -104,7 +106,7 @@ void TForm1::RunUpdate() {
     // refuse rather than write there.
     const std::string target = GameExecutablePath(InstallDir);
     if (target.empty()) throw Exception(msg::kNoInstallDir);
-    ExtractPayload("EXE", target);
+    ExtractPayload(payload::kPayloadResource, target);
 }
 
 void TForm1::Button3Click(TObject*) { Close(); }

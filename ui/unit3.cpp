@@ -1,9 +1,10 @@
 // The notice dialog: centres itself at every showing and closes on its
 // exit button or its title bar.
-#include "ui/unit3.h"
+#include "unit3.h"
 
-#include "kit/message_box.h"
-#include "kit/screen.h"
+#include "application.h"
+#include "message_box.h"
+#include "screen.h"
 
 TForm3* Form3 = nullptr;
 

@@ -11,8 +11,8 @@
 
 #include <gtest/gtest.h>
 
-#include "kit/win_handles.h"
-#include "tests/gui/gui_env.h"
+#include "win_handles.h"
+#include "gui_env.h"
 
 namespace {
 

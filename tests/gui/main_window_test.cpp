@@ -1,6 +1,6 @@
 // The main window as a person sees it: its place on the screen, caption,
 // controls and their states, the banner, and the exit button.
-#include "tests/gui/scenario.h"
+#include "scenario.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The notice dialog: shown when no install folder is known, before the main
 // window; every way of closing it ends the program while the value is still
 // missing, and the program goes on when the value appeared meanwhile.
-#include "tests/gui/scenario.h"
+#include "scenario.h"
 
 #include <functional>
 

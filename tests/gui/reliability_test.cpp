@@ -2,16 +2,16 @@
 // moment, OVAK.EXE is the old file or the new one and the next run finishes
 // the job; a close request queued behind the start click never hides the
 // outcome; a folder value that names no absolute folder writes nothing.
-#include "tests/gui/scenario.h"
+#include "scenario.h"
 
 #include <cstdio>
 #include <random>
 #include <set>
 
-#include "kit/text.h"
-#include "tests/container_builder.h"
-#include "tests/gui/pe_patch.h"
-#include "tools/packer/checksum_record.h"
+#include "text.h"
+#include "container_builder.h"
+#include "pe_patch.h"
+#include "encoder.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <memory>
 #include <string>
 
-#include "tests/gui/gui_env.h"
-#include "tests/gui/setup_process.h"
-#include "tests/gui/ui_probe.h"
+#include "gui_env.h"
+#include "setup_process.h"
+#include "ui_probe.h"
 
 inline const std::wstring kMainClass = L"TForm1";
 inline const std::wstring kNoticeClass = L"TForm3";

@@ -1,5 +1,5 @@
 // Starting and watching SETUP.exe.
-#include "tests/gui/setup_process.h"
+#include "setup_process.h"
 
 #include <cstdio>
 #include <stdexcept>

@@ -1,7 +1,7 @@
 // Start-up: the single-instance guard, a broken form resource, and a
 // registry value the lookup rejects.
-#include "tests/gui/scenario.h"
-#include "tests/gui/pe_patch.h"
+#include "scenario.h"
+#include "pe_patch.h"
 
 #include <functional>
 #include <string>

@@ -1,9 +1,9 @@
 // Reading windows and screen pixels of another process, and posting input.
-#include "tests/gui/ui_probe.h"
+#include "ui_probe.h"
 
 #include <thread>
 
-#include "kit/win_handles.h"
+#include "win_handles.h"
 
 bool WaitFor(const std::function<bool()>& ready, std::chrono::milliseconds timeout) {
     auto deadline = std::chrono::steady_clock::now() + timeout;

@@ -1,8 +1,8 @@
 // The update as a person runs it: the start button, the completion box, the
 // written file; and every failure with its box, the window staying with its
 // buttons disabled.
-#include "tests/gui/scenario.h"
-#include "tests/gui/pe_patch.h"
+#include "scenario.h"
+#include "pe_patch.h"
 
 #include <cstdio>
 #include <functional>

@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <vector>
 
+#include "byte_order.h"
+
 namespace {
 
 constexpr int kSize = 32;
@@ -16,12 +18,14 @@ constexpr int kFirstBlue = 2;  // 64 blues follow, bright to dark
 constexpr int kBlues = 64;
 
 void Put16(std::vector<std::uint8_t>& out, unsigned v) {
-    out.push_back(v & 0xFF);
-    out.push_back((v >> 8) & 0xFF);
+    std::uint8_t bytes[2];
+    StoreU16LE(bytes, std::uint16_t(v));
+    out.insert(out.end(), bytes, bytes + 2);
 }
 void Put32(std::vector<std::uint8_t>& out, unsigned v) {
-    Put16(out, v & 0xFFFF);
-    Put16(out, v >> 16);
+    std::uint8_t bytes[4];
+    StoreU32LE(bytes, v);
+    out.insert(out.end(), bytes, bytes + 4);
 }
 
 // Inside the tile: a square with corners rounded to a radius of 6.

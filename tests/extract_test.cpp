@@ -47,8 +47,7 @@ std::set<std::string> Listing(const fs::path& dir) {
 template <typename E = Exception>
 std::string Extract(const std::string& resource, const std::string& target) {
     try {
-        ExtractPayload(resource, target);
-        return "";
+        return ExtractPayload(resource, target) ? "" : "ExtractPayload returned false";
     } catch (const E& e) {
         return e.what();
     }
@@ -76,7 +75,7 @@ protected:
     const Bytes old_ = Bytes(123457, 0x6F);
 };
 
-TEST_P(Extraction, WritesANewFileAndReturnsTrue) {
+TEST_P(Extraction, WritesANewFileReturnsTrueAndClosesIt) {
     EXPECT_EQ(Extract("EXE", target_), "");
     EXPECT_EQ(ReadAll(target_), Resource("GOODRAW"));
     EXPECT_EQ(Listing(dir_), std::set<std::string>{"OVAK.EXE"});

@@ -94,7 +94,7 @@ TEST(Form, ShowModalEndsWithCancelOnEveryWayOfClosing) {
             EXPECT_TRUE(form->Visible());
             way.close(form);
         });
-        form->ShowModal();
+        EXPECT_EQ(form->ShowModal(), mrCancel);
         EXPECT_FALSE(form->Visible()) << "a closed modal form hides";
         EXPECT_FALSE(form->visibleAtShow) << "the show event ran after the window appeared";
         EXPECT_EQ(form->shown, ++showings) << "the show event runs at every showing";

@@ -17,6 +17,8 @@ TEST(GamePath, AbsoluteFoldersGetTheExecutableWithOneSeparator) {
         {"C:\\ゲーム", "C:\\ゲーム\\OVAK.EXE"},
         {"C:\\100%\\", "C:\\100%\\OVAK.EXE"},  // one percent sign is only a character
         {"C:\\a%\\b%\\", "C:\\a%\\b%\\OVAK.EXE"},
+        {"C:\\Games\\50%off%\\", "C:\\Games\\50%off%\\OVAK.EXE"},  // a real folder's name, not a variable
+        {"C:\\%GAMES%\\X", "C:\\%GAMES%\\X\\OVAK.EXE"},  // absolute: a folder of that name, if any
         {"\\\\server\\share", "\\\\server\\share\\OVAK.EXE"},
         {"\\\\server\\share\\Games\\", "\\\\server\\share\\Games\\OVAK.EXE"},
         {"//server/share/games", "//server/share/games\\OVAK.EXE"},
@@ -32,7 +34,6 @@ TEST(GamePath, ValuesThatNameNoAbsoluteFolderAreRefused) {
         "C:",                  // the current folder of drive C:
         "C:Games",             // relative to it
         "%ProgramFiles%\\X\\", // never expanded
-        "C:\\%GAMES%\\X",
         "\\\\.\\C:\\Games\\",  // device namespaces
         "\\\\?\\C:\\Games\\",
         "//./pipe/x",

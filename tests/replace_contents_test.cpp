@@ -3,6 +3,7 @@
 // failing in turn) leaves the target exactly as it was and no temporary file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <optional>
@@ -10,10 +11,10 @@
 #include <string>
 
 #include "container_builder.h"
-#include "engine/crc32.h"
-#include "engine/replace_contents.h"
-#include "kit/exceptions.h"
-#include "kit/stream.h"
+#include "crc32.h"
+#include "replace_contents.h"
+#include "exceptions.h"
+#include "stream.h"
 
 namespace {
 
@@ -81,6 +82,7 @@ public:
         files.erase(kTemporary);
     }
     int Operations() const { return int(log.size()); }
+    bool Switched() const { return std::find(log.begin(), log.end(), "switch") != log.end(); }
 
 private:
     // Logs the operation; true when it is the one to fail.
@@ -177,8 +179,8 @@ TEST_F(ReplaceContents, ARefusedTargetIsToldBeforeADamagedPayloadAndNothingIsWri
 
 TEST_F(ReplaceContents, AnyChangedByteOfTheContainerNeverCostsTheOldBytes) {
     // Each byte of the container flipped in turn: the replacement either
-    // fails with the read error before creating anything, or (for bytes the
-    // decoder does not use) writes exactly the payload.
+    // fails with the read error, never switching the temporary file in, or
+    // (for bytes the decoder does not use) writes exactly the payload.
     const Fixture f = SmallPayload();
     const Bytes old(777, 0x5A);
     for (std::size_t i = 0; i < f.container.size(); ++i) {
@@ -191,7 +193,7 @@ TEST_F(ReplaceContents, AnyChangedByteOfTheContainerNeverCostsTheOldBytes) {
         } else {
             EXPECT_EQ(error, "ストリームからの読み込みエラー");
             EXPECT_EQ(site_->files[FakeSite::kTarget], old);
-            EXPECT_EQ(site_->Operations(), 2) << "something was done after the damage was found";
+            EXPECT_FALSE(site_->Switched()) << "a damaged payload reached the target";
         }
         EXPECT_TRUE(Others().empty());
     }
@@ -213,13 +215,14 @@ TEST_F(ReplaceContents, ACutContainerOrWrongRecordLeavesTheOldBytes) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(Replace(c.container, c.sum, old), "ストリームからの読み込みエラー");
         EXPECT_EQ(site_->files[FakeSite::kTarget], old);
-        EXPECT_EQ(site_->Operations(), 2);
+        EXPECT_FALSE(site_->Switched());
         EXPECT_TRUE(Others().empty());
     }
 }
 
 TEST_F(ReplaceContents, AFailureOfAnyOperationLeavesTheOldFileAndNoTemporary) {
-    // A payload of 2.5 MiB is written in three blocks, over an old file and
+    // A payload of 2.5 MiB is decoded into the temporary file in two writes
+    // (1 MiB once 2 MiB are pending, then the rest), over an old file and
     // over none. Every operation fails once in turn: the target is then
     // exactly as it was, and the temporary file is gone.
     const long length = 5 * (1 << 19);
@@ -230,7 +233,7 @@ TEST_F(ReplaceContents, AFailureOfAnyOperationLeavesTheOldFileAndNoTemporary) {
     for (const std::optional<Bytes>& before : {std::optional<Bytes>(old), std::optional<Bytes>()}) {
         ASSERT_EQ(Replace(container, SumOf(payload), before), "");
         const int total = site_->Operations();
-        ASSERT_EQ(total, 8);  // leftover, check, create, three writes, close, switch
+        ASSERT_EQ(total, 7);  // leftover, check, create, two writes, close, switch
         // Removing a leftover has no failure to report (there may be none):
         // every later operation fails in turn.
         for (int k = 2; k <= total; ++k) {

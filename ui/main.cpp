@@ -4,11 +4,12 @@
 #include <windows.h>
 
 #include "application.h"
-#include "win_handles.h"
 #include "unit1.h"
 #include "unit3.h"
 
 namespace {
+
+HANDLE setupMutex = nullptr;  // the single-instance guard, see wWinMain
 
 // Restricts DLL loading to System32 before anything can load a DLL from
 // the program's folder (a download folder may hold planted DLLs). Looked up
@@ -27,8 +28,11 @@ void RestrictDllSearch() {
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     RestrictDllSearch();
     ::SetLastError(0);
-    // The single-instance guard, held from start to end of the run.
-    UniqueKernelHandle setupMutex(::CreateMutexW(nullptr, TRUE, L"ZOR_SETUP"));
+    // The single-instance guard. Its handle is deliberately in no owner and
+    // never closed: the system closes it when the process ends, so the name
+    // lives until then, while the windows are destroyed after this function
+    // returns, and a copy started in that time is still turned away.
+    setupMutex = ::CreateMutexW(nullptr, TRUE, L"ZOR_SETUP");
     if (::GetLastError() != 0) return 1;
     try {
         Application->Initialize();
@@ -38,6 +42,6 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     } catch (...) {
         ShowCurrentException();
     }
-    ::ReleaseMutex(setupMutex.Get());
+    ::ReleaseMutex(setupMutex);
     return 0;
 }

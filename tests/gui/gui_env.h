@@ -15,6 +15,8 @@ struct GuiConfig {
     std::wstring payload;   // the OVAK.EXE it carries, unpacked
     POINT expectedMain{0, 0};  // where the main window must stand on this screen
     bool haveExpectedMain = false;
+    POINT expectedNotice{0, 0};  // where the notice dialog must stand
+    bool haveExpectedNotice = false;
 };
 GuiConfig& Config();
 

@@ -122,6 +122,10 @@ TEST(Kill, AnUpdateKilledAtAnyMomentLeavesTheOldOrTheNewFileAndTheNextRunFinishe
             EXPECT_TRUE(name == L"OVAK.EXE" || name == L"OVAK.EXE.setup-tmp") << "left behind: " << WideToUtf8(name);
     }
     std::printf("%d kills: %d left the old file, %d the new one\n", kKills, leftOld, leftNew);
+    // The kills spread over the whole update: some must land before the
+    // switch and some after it, or the test saw nothing of the write.
+    EXPECT_GT(leftOld, 0) << "no kill landed before the new file was switched in";
+    EXPECT_GT(leftNew, 0) << "no kill landed after the new file was switched in";
 
     // The run after a kill completes and leaves nothing but OVAK.EXE.
     WriteBytes(target, old);
@@ -139,7 +143,9 @@ struct QueuedCloseCase {
     const wchar_t* boxText;
 };
 
-void CloseFromTaskbar(HWND main) { CloseByTitleBar(main); }
+// The taskbar's "Close window" posts the close command to the window, with
+// no click on it and no key.
+void CloseFromTaskbar(HWND main) { ::PostMessageW(main, WM_SYSCOMMAND, SC_CLOSE, 0); }
 
 TEST(QueuedClose, ACloseBehindTheClickWaitsUntilTheUserHasSeenTheOutcome) {
     const std::vector<std::uint8_t> payload = ReadBytes(Config().payload);

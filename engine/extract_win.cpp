@@ -26,11 +26,11 @@
 
 #include <optional>
 
+#include "exceptions.h"
 #include "extract.h"
+#include "file_stream.h"
 #include "payload_format.h"
 #include "replace_contents.h"
-#include "exceptions.h"
-#include "file_stream.h"
 #include "resource_stream.h"
 #include "text.h"
 #include "win_handles.h"

@@ -15,7 +15,9 @@ bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 bool IsDriveLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
 // "C:\..." or "C:/...".
-bool IsDrivePath(const std::string& p) { return p.size() >= 3 && IsDriveLetter(p[0]) && p[1] == ':' && IsSeparator(p[2]); }
+bool IsDrivePath(const std::string& p) {
+    return p.size() >= 3 && IsDriveLetter(p[0]) && p[1] == ':' && IsSeparator(p[2]);
+}
 
 // "\\server\share...": a server name that is not "." or "?" (those are the
 // device namespaces) and a share name, both non-empty.

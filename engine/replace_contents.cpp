@@ -17,8 +17,8 @@
 
 #include "crc32.h"
 #include "decoder.h"
-#include "payload_format.h"
 #include "exceptions.h"
+#include "payload_format.h"
 #include "stream.h"
 
 namespace {

@@ -75,10 +75,10 @@ PeLayout ReadPeLayout(const Bytes& image) {
     RequirePe(countOffset + 4 <= o + optionalSize, "the optional header is too short");
     pe.dataDirectoryCount = LoadLE32(image, countOffset);
     RequirePe(pe.dataDirectoryCount <= (o + optionalSize - pe.dataDirectoryOffset) / 8,
-            "the data directories run past the optional header");
+              "the data directories run past the optional header");
     RequirePe(pe.fileAlignment >= 512 && (pe.fileAlignment & (pe.fileAlignment - 1)) == 0 &&
-                pe.sectionAlignment >= pe.fileAlignment && (pe.sectionAlignment & (pe.sectionAlignment - 1)) == 0,
-            "unusual section or file alignment");
+                  pe.sectionAlignment >= pe.fileAlignment && (pe.sectionAlignment & (pe.sectionAlignment - 1)) == 0,
+              "unusual section or file alignment");
 
     const std::size_t table = o + optionalSize;
     RequirePe(Fits(image, table, sectionCount * kSectionHeaderSize), "the section table runs past the end of the file");
@@ -95,9 +95,9 @@ PeLayout ReadPeLayout(const Bytes& image) {
         s.characteristics = LoadLE32(image, h + 36);
         s.headerOffset = h;
         RequirePe(s.virtualAddress >= nextRva && s.virtualAddress % pe.sectionAlignment == 0,
-                "the sections are not in address order");
+                  "the sections are not in address order");
         RequirePe(s.rawSize == 0 || (Fits(image, s.rawPointer, s.rawSize) && s.rawPointer >= pe.sizeOfHeaders),
-                "a section's bytes lie outside the file");
+                  "a section's bytes lie outside the file");
         const std::uint64_t end = std::uint64_t(s.virtualAddress) + std::max(s.virtualSize, s.rawSize);
         RequirePe(end < (std::uint64_t(1) << 32), "a section lies outside the address space");
         nextRva = std::uint32_t(end);

@@ -30,7 +30,7 @@ struct PeDataDirectory {
 enum PeDirectory : int { kPeExportDir = 0, kPeImportDir = 1, kPeResourceDir = 2, kPeSecurityDir = 4, kPeRelocDir = 5 };
 
 struct PeLayout {
-    std::size_t ntOffset = 0;        // the "PE\0\0" signature
+    std::size_t ntOffset = 0;  // the "PE\0\0" signature
     std::uint16_t machine = 0;
     std::uint16_t characteristics = 0;
     bool pe32Plus = false;
@@ -69,7 +69,9 @@ bool HasPeHeaders(const Bytes& image);
 void RequirePe(bool condition, const char* what);
 
 // `n` rounded up to a multiple of `alignment` (a power of two or not).
-inline std::uint64_t AlignUp(std::uint64_t n, std::uint64_t alignment) { return (n + alignment - 1) / alignment * alignment; }
+inline std::uint64_t AlignUp(std::uint64_t n, std::uint64_t alignment) {
+    return (n + alignment - 1) / alignment * alignment;
+}
 
 // Reads and checks the headers and section table. Throws PeError.
 PeLayout ReadPeLayout(const Bytes& image);

@@ -81,7 +81,7 @@ private:
             RequirePe(bool(target & kHighBit) == wantDirectories, "the resource tree is not three levels deep");
             const std::size_t child = target & ~kHighBit;
             RequirePe(child + (wantDirectories ? kDirectorySize : kDataEntrySize) <= size_,
-                    "a resource entry points outside its section");
+                      "a resource entry points outside its section");
             ResourceKey key = KeyAt(Load32(e));
             for (const auto& seen : entries) RequirePe(!(seen.first == key), "a resource directory repeats an entry");
             entries.emplace_back(std::move(key), child);
@@ -97,7 +97,6 @@ private:
 
 void Put32(Bytes& b, std::size_t at, std::uint32_t v) { StoreLE32(b, at, v); }
 void Put16(Bytes& b, std::size_t at, std::uint16_t v) { StoreLE16(b, at, v); }
-
 
 }  // namespace
 

@@ -40,7 +40,7 @@ struct ResourceTree {
     std::vector<ResourceLeaf> leaves;
 
     const ResourceLeaf* Find(const ResourceKey& type, const ResourceKey& name) const;
-    // Adds the resource, or replaces the data of every language of it.
+    // Adds the resource in `language`, dropping every language it had.
     void Put(const ResourceKey& type, const ResourceKey& name, std::uint16_t language, Bytes data);
 };
 

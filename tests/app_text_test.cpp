@@ -14,13 +14,13 @@ namespace {
 TEST(AppText, PeriodIsAddedAfterCharactersAboveIt) {
     const std::pair<const char*, const char*> cases[] = {
         {"", ""},
-        {"エラー", "エラー."},        // any non-ASCII character is above "."
+        {"エラー", "エラー."},  // any non-ASCII character is above "."
         {"abc", "abc."},
-        {"abc.", "abc."},             // "." itself: not above
-        {"abc!", "abc!"},             // 0x21 below 0x2E
-        {"(3 行目)", "(3 行目)"},     // ")" 0x29 below
-        {"path/", "path/."},          // "/" 0x2F just above
-        {"file-", "file-"},           // "-" 0x2D just below
+        {"abc.", "abc."},          // "." itself: not above
+        {"abc!", "abc!"},          // 0x21 below 0x2E
+        {"(3 行目)", "(3 行目)"},  // ")" 0x29 below
+        {"path/", "path/."},       // "/" 0x2F just above
+        {"file-", "file-"},        // "-" 0x2D just below
         {"Ã©", "Ã©."},
     };
     for (const auto& [in, out] : cases) EXPECT_EQ(WithClosingPeriod(in), out) << in;
@@ -52,6 +52,5 @@ TEST(AppText, EveryKindOfExceptionGetsAJapaneseMessage) {
         EXPECT_EQ(text, c.message) << c.name;
     }
 }
-
 
 }  // namespace

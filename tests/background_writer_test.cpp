@@ -9,10 +9,10 @@
 #include <stdexcept>
 #include <vector>
 
-#include "exceptions.h"
-#include "stream.h"
 #include "background_writer.h"
+#include "exceptions.h"
 #include "run_together.h"
+#include "stream.h"
 
 namespace {
 

@@ -79,8 +79,7 @@ TEST(PackerRoundTrip, SyntheticInputs) {
         {"random, 2 letters", RandomBytes(50000, 5, 2)},
         {"text", Text(200000, 6)},
         // Over the decoder's 2 MiB flush threshold, in several kinds.
-        {"mixed 3 MB", Concat({RandomBytes(700000, 7), RunOf(600000, 0), Periodic(900000, 3000, 8),
-                               Text(900000, 9)})},
+        {"mixed 3 MB", Concat({RandomBytes(700000, 7), RunOf(600000, 0), Periodic(900000, 3000, 8), Text(900000, 9)})},
     };
     for (std::size_t period = 1; period <= 40; ++period)
         cases.push_back({"period " + std::to_string(period), Periodic(3000, period, std::uint32_t(period))});
@@ -146,8 +145,7 @@ TEST(PackerLeastSize, MatchesExhaustiveSearch) {
         {"distances 32 and 33", RepeatsAt(3000, {32, 33}, {2, 3, 4, 5, 6}, 21)},
         {"distances 1024 and 1025", RepeatsAt(4000, {1024, 1025}, {3, 4, 17, 18, 19, 40}, 22)},
         {"distances 16384 and 16385, long counts",
-         RepeatsAt(24000, {16384, 16385, 2000},
-                   {3, 18, 19, 255, 256, 257, 1023, 1024, 1025, 4095, 4096, 4097}, 23)},
+         RepeatsAt(24000, {16384, 16385, 2000}, {3, 18, 19, 255, 256, 257, 1023, 1024, 1025, 4095, 4096, 4097}, 23)},
     };
     for (const auto& [name, input] : cases) ExpectLeastSize(input, name);
 }

@@ -34,9 +34,8 @@ using namespace test_inputs;
 class PackerCommandLine : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir_ = fs::temp_directory_path() /
-               ("packer_test_" + std::to_string(std::random_device{}()) + "_" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        dir_ = fs::temp_directory_path() / ("packer_test_" + std::to_string(std::random_device{}()) + "_" +
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::create_directories(dir_);
     }
     void TearDown() override {
@@ -83,8 +82,15 @@ TEST_F(PackerCommandLine, PackUnpackAndInfo) {
 
 TEST_F(PackerCommandLine, WrongUsageShowsUsageAndExitsTwo) {
     const std::vector<std::vector<std::string>> cases = {
-        {}, {"pack"}, {"pack", "a"}, {"pack", "a", "b", "--checksum"}, {"pack", "a", "b", "--sum", "c"},
-        {"unpack", "a"}, {"info"}, {"info", "a", "b"}, {"squeeze", "a", "b"},
+        {},
+        {"pack"},
+        {"pack", "a"},
+        {"pack", "a", "b", "--checksum"},
+        {"pack", "a", "b", "--sum", "c"},
+        {"unpack", "a"},
+        {"info"},
+        {"info", "a", "b"},
+        {"squeeze", "a", "b"},
     };
     for (const auto& args : cases) {
         EXPECT_EQ(Run(args), 2) << args.size();
@@ -121,8 +127,10 @@ TEST_F(PackerCommandLine, FailuresNameTheFileAndExitOne) {
 std::map<std::string, Bytes> Snapshot(const fs::path& dir) {
     std::map<std::string, Bytes> files;
     for (const auto& entry : fs::recursive_directory_iterator(dir))
-        if (entry.is_regular_file()) files[entry.path().lexically_relative(dir).u8string()] = ReadFile(entry.path());
-        else files[entry.path().lexically_relative(dir).u8string()] = {};
+        if (entry.is_regular_file())
+            files[entry.path().lexically_relative(dir).u8string()] = ReadFile(entry.path());
+        else
+            files[entry.path().lexically_relative(dir).u8string()] = {};
     return files;
 }
 
@@ -159,26 +167,35 @@ TEST_F(PackerCommandLine, RefusalsLeaveEveryFileAsItWas) {
         {{"unpack", PathOf("c.ovk"), PathOf("sub/../c.ovk")}, PathOf("sub/../c.ovk"), "is the same file as"},
         {{"unpack", PathOf("bad.ovk"), PathOf("keep.bin")}, PathOf("bad.ovk"), ""},
         {{"pack", PathOf("in.bin"), PathOf("in.bin")}, PathOf("in.bin"), "is the same file as"},
-        {{"pack", PathOf("in.bin"), PathOf("out.ovk"), "--checksum", PathOf("out.ovk")}, PathOf("out.ovk"),
+        {{"pack", PathOf("in.bin"), PathOf("out.ovk"), "--checksum", PathOf("out.ovk")},
+         PathOf("out.ovk"),
          "is the same file as " + PathOf("out.ovk")},
-        {{"pack", PathOf("in.bin"), PathOf("keep.bin"), "--checksum", PathOf("in.bin")}, PathOf("in.bin"),
+        {{"pack", PathOf("in.bin"), PathOf("keep.bin"), "--checksum", PathOf("in.bin")},
+         PathOf("in.bin"),
          "is the same file as"},
         {{"pack", PathOf("empty.bin"), PathOf("keep.bin")}, PathOf("empty.bin"), "is empty"},
         {{"pack", PathOf("sub"), PathOf("keep.bin")}, PathOf("sub"), "is a directory"},
         {{"pack", PathOf("in.bin"), PathOf("sub")}, PathOf("sub"), "exists and is not a regular file"},
-        {{"setup", PathOf("game.exe"), PathOf("stub.exe"), "--stub", PathOf("stub.exe")}, PathOf("stub.exe"),
+        {{"setup", PathOf("game.exe"), PathOf("stub.exe"), "--stub", PathOf("stub.exe")},
+         PathOf("stub.exe"),
          "is the same file as"},
-        {{"setup", PathOf("game.exe"), PathOf("game.exe"), "--stub", PathOf("stub.exe")}, PathOf("game.exe"),
+        {{"setup", PathOf("game.exe"), PathOf("game.exe"), "--stub", PathOf("stub.exe")},
+         PathOf("game.exe"),
          "is the same file as"},
-        {{"setup", PathOf("empty.bin"), PathOf("keep.bin"), "--stub", PathOf("stub.exe")}, PathOf("empty.bin"),
+        {{"setup", PathOf("empty.bin"), PathOf("keep.bin"), "--stub", PathOf("stub.exe")},
+         PathOf("empty.bin"),
          "is empty"},
-        {{"setup", PathOf("readme.txt"), PathOf("keep.bin"), "--stub", PathOf("stub.exe")}, PathOf("readme.txt"),
+        {{"setup", PathOf("readme.txt"), PathOf("keep.bin"), "--stub", PathOf("stub.exe")},
+         PathOf("readme.txt"),
          "is not a Windows program (no MZ/PE headers)"},
-        {{"setup", PathOf("game.dll"), PathOf("keep.bin"), "--stub", PathOf("stub.exe")}, PathOf("game.dll"),
+        {{"setup", PathOf("game.dll"), PathOf("keep.bin"), "--stub", PathOf("stub.exe")},
+         PathOf("game.dll"),
          "is a DLL or driver"},
-        {{"setup", PathOf("game.exe"), PathOf("keep.bin"), "--stub", PathOf("game.exe")}, PathOf("game.exe"),
+        {{"setup", PathOf("game.exe"), PathOf("keep.bin"), "--stub", PathOf("game.exe")},
+         PathOf("game.exe"),
          "is not a SETUP stub"},
-        {{"setup", PathOf("game.exe"), PathOf("keep.bin"), "--stub", PathOf("readme.txt")}, PathOf("readme.txt"),
+        {{"setup", PathOf("game.exe"), PathOf("keep.bin"), "--stub", PathOf("readme.txt")},
+         PathOf("readme.txt"),
          "is not a Windows executable"},
     };
     const auto before = Snapshot(dir_);
@@ -258,7 +275,8 @@ TEST(MappedInput, HoldsTheFileAndZerosAfterIt) {
     fs::remove_all(dir);
     fs::create_directories(dir);
     constexpr std::size_t kSpare = payload::kSpareInputBytes;
-    for (std::size_t size : {std::size_t(1), std::size_t(4095), std::size_t(4096), std::size_t(4097), std::size_t(3 * 4096)}) {
+    for (std::size_t size :
+         {std::size_t(1), std::size_t(4095), std::size_t(4096), std::size_t(4097), std::size_t(3 * 4096)}) {
         SCOPED_TRACE(size);
         const Bytes bytes = RandomBytes(size, int(size));
         const fs::path path = dir / "input";

@@ -12,17 +12,15 @@
 
 #include "container_builder.h"
 #include "crc32.h"
-#include "replace_contents.h"
 #include "exceptions.h"
+#include "replace_contents.h"
 #include "stream.h"
 
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-payload::ChecksumRecord SumOf(const Bytes& b) {
-    return {std::int32_t(b.size()), Crc32(b.data(), b.size())};
-}
+payload::ChecksumRecord SumOf(const Bytes& b) { return {std::int32_t(b.size()), Crc32(b.data(), b.size())}; }
 
 // A small payload using every token form, and its container.
 struct Fixture {
@@ -32,14 +30,23 @@ struct Fixture {
 Fixture SmallPayload() {
     TokenWriter w;
     Bytes p;
-    for (int i = 0; i < 50; ++i) { w.Literal(std::uint8_t(i * 3)); p.push_back(std::uint8_t(i * 3)); }
-    auto copy = [&](unsigned dist, unsigned count) { for (unsigned i = 0; i < count; ++i) p.push_back(p[p.size() - dist]); };
+    for (int i = 0; i < 50; ++i) {
+        w.Literal(std::uint8_t(i * 3));
+        p.push_back(std::uint8_t(i * 3));
+    }
+    auto copy = [&](unsigned dist, unsigned count) {
+        for (unsigned i = 0; i < count; ++i) p.push_back(p[p.size() - dist]);
+    };
     Bytes run(20);
     for (int i = 0; i < 20; ++i) run[i] = std::uint8_t(200 + i);
-    w.Short(3, 4); copy(3, 4);
-    w.Run(run); p.insert(p.end(), run.begin(), run.end());
-    w.Near(40, 18); copy(40, 18);
-    w.Far(60, 200); copy(60, 200);
+    w.Short(3, 4);
+    copy(3, 4);
+    w.Run(run);
+    p.insert(p.end(), run.begin(), run.end());
+    w.Near(40, 18);
+    copy(40, 18);
+    w.Far(60, 200);
+    copy(60, 200);
     return {p, w.Container(std::int32_t(p.size()))};
 }
 
@@ -57,7 +64,10 @@ public:
     int failAt = 0;
     bool targetRefused = false;  // held open or read-only
 
-    void RemoveLeftover() override { Step("remove leftover"); files.erase(kTemporary); }
+    void RemoveLeftover() override {
+        Step("remove leftover");
+        files.erase(kTemporary);
+    }
     void CheckTarget() override {
         if (Step("check target") || targetRefused) throw EFCreateError("create " + std::string(kTarget));
     }
@@ -111,8 +121,8 @@ class ReplaceContents : public ::testing::Test {
 protected:
     // Runs the replacement on a folder holding `old` as the target (none
     // when nullopt); returns the exception's message, or "" on success.
-    std::string Replace(const Bytes& container, std::optional<payload::ChecksumRecord> sum,
-                        std::optional<Bytes> old, int failAt = 0) {
+    std::string Replace(const Bytes& container, std::optional<payload::ChecksumRecord> sum, std::optional<Bytes> old,
+                        int failAt = 0) {
         site_ = std::make_unique<FakeSite>();
         if (old) site_->files[FakeSite::kTarget] = *old;
         site_->failAt = failAt;
@@ -204,7 +214,11 @@ TEST_F(ReplaceContents, ACutContainerOrWrongRecordLeavesTheOldBytes) {
     const Bytes old = {'o', 'l', 'd'};
     payload::ChecksumRecord wrongLength = SumOf(f.payload);
     wrongLength.decodedLength += 1;
-    struct Case { const char* name; Bytes container; std::optional<payload::ChecksumRecord> sum; };
+    struct Case {
+        const char* name;
+        Bytes container;
+        std::optional<payload::ChecksumRecord> sum;
+    };
     const Case cases[] = {
         {"cut in the header", Bytes(f.container.begin(), f.container.begin() + 10), SumOf(f.payload)},
         {"cut in the tokens", Bytes(f.container.begin(), f.container.end() - 5), std::nullopt},

@@ -71,7 +71,10 @@ TEST(FileStream, OpenFailuresNameThePathAndTheKindOfOpen) {
     namespace fs = std::filesystem;
     const std::string missingDir = (fs::temp_directory_path() / "stream_test_no_such_dir").string();
     const std::string missingFile = missingDir + (missingDir.find('\\') != std::string::npos ? "\\x.bin" : "/x.bin");
-    struct Case { unsigned mode; const char* want; };
+    struct Case {
+        unsigned mode;
+        const char* want;
+    };
     const Case cases[] = {
         {fmOpenRead, "ファイル %s を開けません"},
         {fmCreate, "ファイル %s を作成できません"},

@@ -15,10 +15,10 @@ struct StubShape {
     bool reloc = true;
     bool dataAfterResources = false;  // a plain data section follows the resources
     bool dll = false;
-    std::uint16_t subsystem = 2;      // windowed
+    std::uint16_t subsystem = 2;  // windowed
     std::vector<ResourceLeaf> resources;
-    Bytes certificate;                // appended as a certificate table when not empty
-    Bytes trailer;                    // stray bytes after the sections
+    Bytes certificate;  // appended as a certificate table when not empty
+    Bytes trailer;      // stray bytes after the sections
 };
 
 // The forms every SETUP stub carries, in the language a resource compiler gives them.

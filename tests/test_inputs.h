@@ -44,8 +44,8 @@ inline Bytes Periodic(std::size_t n, std::size_t period, std::uint32_t seed) {
 
 // Words from a small vocabulary with spaces and line breaks.
 inline Bytes Text(std::size_t n, std::uint32_t seed) {
-    static const char* const kWords[] = {"the", "update", "file", "of", "installer", "version", "and",
-                                         "a", "folder", "to", "is", "setup", "program", "data", "in"};
+    static const char* const kWords[] = {"the",    "update", "file", "of",    "installer", "version", "and", "a",
+                                         "folder", "to",     "is",   "setup", "program",   "data",    "in"};
     std::mt19937 rng(seed);
     std::string s;
     while (s.size() < n) {
@@ -58,7 +58,7 @@ inline Bytes Text(std::size_t n, std::uint32_t seed) {
 // Random bytes in which copies from exactly the given distances, of the
 // given lengths, keep appearing.
 inline Bytes RepeatsAt(std::size_t n, const std::vector<int>& distances, const std::vector<int>& lengths,
-                std::uint32_t seed) {
+                       std::uint32_t seed) {
     Bytes b = RandomBytes(n, seed);
     std::mt19937 rng(seed + 1);
     std::size_t p = std::size_t(*std::max_element(distances.begin(), distances.end()));

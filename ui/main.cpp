@@ -17,9 +17,10 @@ HANDLE setupMutex = nullptr;  // the single-instance guard, see wWinMain
 void RestrictDllSearch() {
     using SetDirs = BOOL(WINAPI*)(DWORD);
     HMODULE kernel = ::GetModuleHandleW(L"kernel32.dll");
-    auto setDirs = kernel ? reinterpret_cast<SetDirs>(
-                                reinterpret_cast<void*>(::GetProcAddress(kernel, "SetDefaultDllDirectories")))
-                          : nullptr;
+    auto setDirs =
+        kernel
+            ? reinterpret_cast<SetDirs>(reinterpret_cast<void*>(::GetProcAddress(kernel, "SetDefaultDllDirectories")))
+            : nullptr;
     if (setDirs) setDirs(LOAD_LIBRARY_SEARCH_SYSTEM32);
 }
 

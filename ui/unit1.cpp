@@ -6,13 +6,13 @@
 
 #include <iterator>
 
-#include "extract.h"
-#include "payload_checksum.h"
-#include "game_path.h"
-#include "install_dir.h"
 #include "application.h"
 #include "dialogs.h"
+#include "extract.h"
+#include "game_path.h"
+#include "install_dir.h"
 #include "message_box.h"
+#include "payload_checksum.h"
 #include "screen.h"
 #include "texts.h"
 #include "unit3.h"
@@ -30,14 +30,14 @@ static_assert(std::size(kBannerLineTops) == std::size(msg::kBannerLines));
 }  // namespace
 
 TForm1::TForm1(TApplication* owner) : TForm(owner) {
-    LoadFromResource("TFORM1",
-                     {Field("Image1", Image1), Field("Button1", Button1), Field("Button3", Button3),
-                      Field("Button4", Button4)},
-                     {{"FormCreate", [this](TObject* s) { FormCreate(s); }},
-                      {"FormShow", [this](TObject* s) { FormShow(s); }},
-                      {"Button1Click", [this](TObject* s) { Button1Click(s); }},
-                      {"Button3Click", [this](TObject* s) { Button3Click(s); }},
-                      {"Button4Click", [this](TObject* s) { Button4Click(s); }}});
+    LoadFromResource(
+        "TFORM1",
+        {Field("Image1", Image1), Field("Button1", Button1), Field("Button3", Button3), Field("Button4", Button4)},
+        {{"FormCreate", [this](TObject* s) { FormCreate(s); }},
+         {"FormShow", [this](TObject* s) { FormShow(s); }},
+         {"Button1Click", [this](TObject* s) { Button1Click(s); }},
+         {"Button3Click", [this](TObject* s) { Button3Click(s); }},
+         {"Button4Click", [this](TObject* s) { Button4Click(s); }}});
     OnCloseQuery = [this](TObject* s, bool& canClose) { FormCloseQuery(s, canClose); };
 }
 

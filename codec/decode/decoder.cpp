@@ -10,8 +10,8 @@
 #include <cstring>
 #include <memory>
 
-#include "payload_format.h"
 #include "exceptions.h"
+#include "payload_format.h"
 #include "stream.h"
 
 namespace {
@@ -70,7 +70,11 @@ inline void CopyMatch(std::uint8_t* to, unsigned dist, unsigned count) {
     std::uint8_t* const end = to + count;
     const std::uint8_t* from = to - dist;
     if (dist >= 16) {
-        do { Copy16(to, from); to += 16; from += 16; } while (to < end);
+        do {
+            Copy16(to, from);
+            to += 16;
+            from += 16;
+        } while (to < end);
         return;
     }
     // The first 16 bytes, then the period repeated in 16-byte copies from a
@@ -85,7 +89,10 @@ inline void CopyMatch(std::uint8_t* to, unsigned dist, unsigned count) {
     }
     to += 16;
     const unsigned step = kPeriodSteps.step[dist];
-    while (to < end) { Copy16(to, to - step); to += 16; }
+    while (to < end) {
+        Copy16(to, to - step);
+        to += 16;
+    }
 }
 
 // A match whose source lies wholly before its destination, or at least 16
@@ -115,46 +122,6 @@ struct FarCounts {
 inline constexpr FarCounts kFarCounts{};
 
 inline bool IsLiteralRun(unsigned e) { return e < 0x80 && (e & 3) == 3; }
-
-// Decodes one coded token (its flag bit was 1) at ip into op. Checked:
-// every input byte is checked against iend; unchecked: the caller made sure
-// the whole flag group lies within the token stream. Distances are always
-// checked against the bytes in the output buffer. Returns false where the
-// token is malformed.
-template <bool kChecked>
-inline bool CodedToken(const std::uint8_t*& ip, const std::uint8_t* iend, std::uint8_t*& op,
-                       const std::uint8_t* out) {
-    if (kChecked && iend - ip < 1) return false;
-    const unsigned e = *ip++;
-    unsigned dist, count;
-    if (IsLiteralRun(e)) {
-        count = ((e >> 2) & 31) + kLiteralRunMin;
-        if (kChecked && iend - ip < std::ptrdiff_t(count)) return false;
-        CopyRun(op, ip);
-        op += count;
-        ip += count;
-        return true;
-    }
-    if (e < 0x80) {
-        dist = (e >> 2) + 1;
-        count = (e & 3) + kShortMinCount;
-    } else if (e < 0xC0) {
-        if (kChecked && iend - ip < 1) return false;
-        const unsigned f = *ip++;
-        dist = ((e & 0x3F) << 4 | f >> 4) + 1;
-        count = (f & 15) + kNearMinCount;
-    } else {
-        if (kChecked && iend - ip < 2) return false;
-        const unsigned f = ip[0], g = ip[1];
-        ip += 2;
-        dist = ((e & 0x3F) << 8 | f) + 1;
-        count = kFarCounts.count[g];
-    }
-    if (std::ptrdiff_t(dist) > op - out) return false;
-    CopyMatch(op, dist, count);
-    op += count;
-    return true;
-}
 
 // How a match token's first byte e shapes its distance and count, as a
 // table, so the fast loop decodes all three match forms with the same few
@@ -186,6 +153,36 @@ struct MatchForms {
 };
 inline constexpr MatchForms kMatchForms{};
 
+// Decodes one coded token (its flag bit was 1) at ip into op. Checked:
+// every input byte is checked against iend; unchecked: the caller made sure
+// the whole flag group lies within the token stream. Distances are always
+// checked against the bytes in the output buffer. Returns false where the
+// token is malformed.
+template <bool kChecked>
+inline bool CodedToken(const std::uint8_t*& ip, const std::uint8_t* iend, std::uint8_t*& op, const std::uint8_t* out) {
+    if (kChecked && iend - ip < 1) return false;
+    const unsigned e = *ip++;
+    unsigned dist, count;
+    if (IsLiteralRun(e)) {
+        count = ((e >> 2) & 31) + kLiteralRunMin;
+        if (kChecked && iend - ip < std::ptrdiff_t(count)) return false;
+        CopyRun(op, ip);
+        op += count;
+        ip += count;
+        return true;
+    }
+    const MatchForm& form = kMatchForms.form[e];
+    if (kChecked && iend - ip < form.size - 1) return false;
+    const unsigned f = form.size > 1 ? ip[0] : 0, g = form.size > 2 ? ip[1] : 0;
+    ip += form.size - 1;
+    dist = form.distBase + ((f >> form.fShift) & form.fDistMask);
+    count = form.countBase + (f & form.fCountMask) + (kFarCounts.count[g] & form.gCountMask);
+    if (std::ptrdiff_t(dist) > op - out) return false;
+    CopyMatch(op, dist, count);
+    op += count;
+    return true;
+}
+
 // The coded token of the fast loop: its bytes lie within the group's input,
 // so its three possible bytes are loaded at once. Returns false where the
 // distance reaches before the first byte in the output buffer.
@@ -215,7 +212,7 @@ inline void CopyLiterals(std::uint8_t* to, const std::uint8_t* from) {
 // begins depends only on the tokens before it, not on picking the flag bits
 // apart one by one as the group is decoded.
 struct GroupShape {
-    std::uint8_t coded;                    // 0..8
+    std::uint8_t coded;                       // 0..8
     std::uint8_t literals[kGroupTokens + 1];  // before coded token k; [coded]: after the last
 };
 
@@ -252,8 +249,7 @@ const GroupShapes& GroupShapesTable() {
 class Decoder {
 public:
     Decoder(const std::uint8_t* in, std::int32_t n, std::int32_t l, TStream& dst)
-        : ip_(in), iend_(in + n), want_(l), out_(new std::uint8_t[kOutputBufferSize]),
-          op_(out_.get()), dst_(dst) {}
+        : ip_(in), iend_(in + n), want_(l), out_(new std::uint8_t[kOutputBufferSize]), op_(out_.get()), dst_(dst) {}
 
     void Run() {
         FastLoop();

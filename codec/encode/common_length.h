@@ -7,8 +7,7 @@
 // How many bytes the texts at a and b agree on, given that they agree on the
 // first `start`, counting no further than `limit` (both texts must hold
 // `limit` bytes).
-inline std::int32_t CommonLength(const std::uint8_t* a, const std::uint8_t* b, std::int32_t start,
-                                 std::int32_t limit) {
+inline std::int32_t CommonLength(const std::uint8_t* a, const std::uint8_t* b, std::int32_t start, std::int32_t limit) {
     std::int32_t h = start;
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
     while (h + 8 <= limit) {

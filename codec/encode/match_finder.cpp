@@ -101,8 +101,10 @@ public:
     // Second stage, in increasing order of p.
     MatchSet Measure(std::int32_t p, const Located& in) {
         Match f, m;
-        if (in.facts.FarNeeded()) f = far_.Measure(p, in.far);
-        else far_.Skip();
+        if (in.facts.FarNeeded())
+            f = far_.Measure(p, in.far);
+        else
+            far_.Skip();
         if (f.distance > 0 && f.distance <= kNearMaxDistance) {
             m = {std::min(f.length, kNearMaxCount), f.distance};
             near_.Skip();

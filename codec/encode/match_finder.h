@@ -13,6 +13,4 @@
 #include "encoder.h"
 #include "match_set.h"
 
-
-std::vector<MatchSet> FindMatches(const std::uint8_t* data, std::size_t size,
-                                  const ProgressFn& progress = {});
+std::vector<MatchSet> FindMatches(const std::uint8_t* data, std::size_t size, const ProgressFn& progress = {});

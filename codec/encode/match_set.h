@@ -8,8 +8,8 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "payload_format.h"
 #include "common_length.h"
+#include "payload_format.h"
 
 enum class StepKind : std::uint8_t { kLiteral, kShort, kNear, kFar };
 

@@ -30,7 +30,7 @@ void ParseSteps(std::vector<MatchSet>& matches, const ProgressFn& progress) {
     auto cost = [&ring](std::int64_t p) -> std::int64_t& { return ring[std::size_t(p & (kRing - 1))]; };
 
     RangeMin<256> fromThree;  // cost(q) for q in [p + 3, p + 256]
-    RangeMin<64> runs;         // cost(q) + 8q for q in [p + 9, p + 40]
+    RangeMin<64> runs;        // cost(q) + 8q for q in [p + 9, p + 40]
     static_assert(kFarMaxPlainCount - kFarMinCount < 256 && kLiteralRunMax - kLiteralRunMin < 64);
     cost(n) = 0;
     for (std::int64_t p = n - 1; p >= 0; --p) {

@@ -33,7 +33,7 @@ private:
     const std::uint8_t* data_;
     std::int32_t n_;
     std::int32_t reach_;
-    std::int32_t mask_;                  // ring index mask, the ring longer than the reach
-    std::vector<std::int32_t> head_;     // per two-byte key, the latest position or -1
-    std::vector<std::int32_t> previous_; // ring: per position, the one before on its chain
+    std::int32_t mask_;                   // ring index mask, the ring longer than the reach
+    std::vector<std::int32_t> head_;      // per two-byte key, the latest position or -1
+    std::vector<std::int32_t> previous_;  // ring: per position, the one before on its chain
 };

@@ -62,6 +62,6 @@ private:
     const Entry& At(std::size_t i) const { return entries_[i & (Capacity - 1)]; }
 
     Entry entries_[Capacity];
-    std::size_t first_ = 0, end_ = 0;  // entries kept: [first_, end_), counted from the first push
+    std::size_t first_ = 0, end_ = 0;    // entries kept: [first_, end_), counted from the first push
     std::size_t slotOf_[Capacity] = {};  // by position modulo Capacity: the counter it was pushed at
 };

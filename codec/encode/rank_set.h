@@ -26,7 +26,7 @@ public:
 private:
     static constexpr int kMaxLevels = 6;
 
-    std::vector<std::uint64_t> words_;         // all levels, one after another
-    std::uint64_t* level_[kMaxLevels] = {};    // [0] holds one bit per value
+    std::vector<std::uint64_t> words_;       // all levels, one after another
+    std::uint64_t* level_[kMaxLevels] = {};  // [0] holds one bit per value
     int levels_ = 0;
 };

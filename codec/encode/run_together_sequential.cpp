@@ -4,7 +4,6 @@
 
 #include <exception>
 
-
 // The same outcome in sequence: main runs even when the helper failed, and
 // a failure of main is the one that goes on.
 void RunTogether(const std::function<void()>& helper, const std::function<void()>& main) {

@@ -7,8 +7,12 @@
 // tables; the reduced string and its suffix array live inside the result.
 #include "suffix_array.h"
 
+#include <string>
+
+#include "encoder_messages.h"
+#include "exceptions.h"
+
 #include <algorithm>
-#include <stdexcept>
 
 namespace {
 
@@ -153,7 +157,8 @@ private:
 }  // namespace
 
 void BuildSuffixArray(const std::uint8_t* data, std::size_t size, std::int32_t* sa) {
-    if (size >= (std::size_t(1) << 31)) throw std::length_error("suffix array input too large");
+    if (size >= (std::size_t(1) << 31))
+        throw Exception(FormatMessage1(encoder_msg::kInputTooLarge, std::to_string(size)));
     const auto n = static_cast<std::int32_t>(size);
     if (n == 1) sa[0] = 0;
     if (n > 1) Sorter<std::uint8_t>(data, sa, n, 256).Run();

@@ -7,8 +7,9 @@
 #include <climits>
 #include <string>
 
-#include "payload_format.h"
+#include "encoder_messages.h"
 #include "exceptions.h"
+#include "payload_format.h"
 
 namespace {
 
@@ -64,19 +65,21 @@ std::vector<std::uint8_t> WriteContainer(const std::uint8_t* data, std::size_t s
         const Step step = m.GetStep();
         const unsigned count = step.length;
         switch (step.Kind()) {
-            case StepKind::kLiteral:
-                if (count == 1) tokens.Literal(data[p]);
-                else tokens.Run(data + p, count);
-                break;
-            case StepKind::kShort:
-                tokens.Coded(ShortMatch(m.ShortDistance(), count));
-                break;
-            case StepKind::kNear:
-                tokens.Coded(NearMatch(m.NearDistance(), count));
-                break;
-            case StepKind::kFar:
-                tokens.Coded(FarMatch(m.FarDistance(), count));
-                break;
+        case StepKind::kLiteral:
+            if (count == 1)
+                tokens.Literal(data[p]);
+            else
+                tokens.Run(data + p, count);
+            break;
+        case StepKind::kShort:
+            tokens.Coded(ShortMatch(m.ShortDistance(), count));
+            break;
+        case StepKind::kNear:
+            tokens.Coded(NearMatch(m.NearDistance(), count));
+            break;
+        case StepKind::kFar:
+            tokens.Coded(FarMatch(m.FarDistance(), count));
+            break;
         }
         p += count;
     }
@@ -84,7 +87,7 @@ std::vector<std::uint8_t> WriteContainer(const std::uint8_t* data, std::size_t s
     // The decoder refuses streams within kSpareInputBytes of INT_MAX.
     const std::size_t n = out.size() - kHeaderSize;
     if (n > std::size_t(INT_MAX - kSpareInputBytes))
-        throw Exception("the token stream would take " + std::to_string(n) + " bytes, more than a container holds");
+        throw Exception(FormatMessage1(encoder_msg::kTokenStreamTooLong, std::to_string(n)));
     Header header;
     header.tokenStreamLength = std::int32_t(n);
     header.decodedLength = std::int32_t(size);

@@ -17,8 +17,8 @@ constexpr std::int32_t kPrefetchAhead = 16;
 
 }  // namespace
 
-WindowSearch::WindowSearch(const std::uint8_t* data, std::int32_t n, const std::int32_t* sa,
-                           const std::int32_t* rank, std::int32_t window, std::int32_t cap)
+WindowSearch::WindowSearch(const std::uint8_t* data, std::int32_t n, const std::int32_t* sa, const std::int32_t* rank,
+                           std::int32_t window, std::int32_t cap)
     : data_(data), n_(n), sa_(sa), rank_(rank), window_(window), cap_(cap), set_(std::size_t(n)) {}
 
 Neighbours WindowSearch::Locate(std::int32_t p) const {

@@ -1,6 +1,6 @@
 // The exception family every failure of the updater is reported with. Each
-// carries a UTF-8 message that is shown to the user exactly as it stands;
-// the texts are in kit/texts.h.
+// carries a UTF-8 message; the error box shows it with its closing period
+// (WithClosingPeriod). The component layer's texts are in kit_texts.h.
 #pragma once
 
 #include <exception>
@@ -18,14 +18,27 @@ private:
     std::string message_;
 };
 
-class EStreamError : public Exception { using Exception::Exception; };
-class EReadError : public EStreamError { using EStreamError::EStreamError; };
-class EWriteError : public EStreamError { using EStreamError::EStreamError; };
-class EFCreateError : public EStreamError { using EStreamError::EStreamError; };
-class EFOpenError : public EStreamError { using EStreamError::EStreamError; };
-class EResNotFound : public Exception { using Exception::Exception; };
-class ERegistryException : public Exception { using Exception::Exception; };
-
+class EStreamError : public Exception {
+    using Exception::Exception;
+};
+class EReadError : public EStreamError {
+    using EStreamError::EStreamError;
+};
+class EWriteError : public EStreamError {
+    using EStreamError::EStreamError;
+};
+class EFCreateError : public EStreamError {
+    using EStreamError::EStreamError;
+};
+class EFOpenError : public EStreamError {
+    using EStreamError::EStreamError;
+};
+class EResNotFound : public Exception {
+    using Exception::Exception;
+};
+class ERegistryException : public Exception {
+    using Exception::Exception;
+};
 
 // Replaces the first "%s" of a message template with the argument.
 std::string FormatMessage1(const char* pattern, const std::string& arg);

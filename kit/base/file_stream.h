@@ -13,7 +13,7 @@ enum : unsigned {
     fmOpenRead = 0x0000,
     fmOpenReadWrite = 0x0002,
     fmShareExclusive = 0x0010,
-    fmCreate = 0xFFFF,  // create or empty; read and write access, no sharing
+    fmCreate = 0xFFFF,     // create or empty; read and write access, no sharing
     fmCreateNew = 0xFF01,  // create a file that must not exist yet; write access, no sharing
 };
 

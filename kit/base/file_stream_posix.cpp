@@ -16,9 +16,12 @@ int Native(const UniqueOsFile& file) { return static_cast<int>(file.Get()); }
 
 TFileStream::TFileStream(const std::string& path, unsigned mode) {
     int flags = O_RDONLY;
-    if (mode == fmCreate) flags = O_RDWR | O_CREAT | O_TRUNC;
-    else if (mode == fmCreateNew) flags = O_WRONLY | O_CREAT | O_EXCL;
-    else if (mode & fmOpenReadWrite) flags = O_RDWR | O_CREAT;
+    if (mode == fmCreate)
+        flags = O_RDWR | O_CREAT | O_TRUNC;
+    else if (mode == fmCreateNew)
+        flags = O_WRONLY | O_CREAT | O_EXCL;
+    else if (mode & fmOpenReadWrite)
+        flags = O_RDWR | O_CREAT;
     file_.Reset(::open(path.c_str(), flags | O_CLOEXEC, 0666));
     if (!file_) {
         // Reading an existing file fails to open it; the other modes fail to make it.

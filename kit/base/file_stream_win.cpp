@@ -66,7 +66,8 @@ std::size_t TFileStream::Write(const void* buffer, std::size_t count) {
     while (done < count) {
         DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(count - done, 1u << 30));
         DWORD put = 0;
-        if (!::WriteFile(Native(file_), static_cast<const char*>(buffer) + done, chunk, &put, nullptr) || put == 0) break;
+        if (!::WriteFile(Native(file_), static_cast<const char*>(buffer) + done, chunk, &put, nullptr) || put == 0)
+            break;
         done += put;
     }
     return done;

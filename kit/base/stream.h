@@ -1,5 +1,6 @@
-// Byte streams: the abstract TStream with whole-count transfers, and an
-// in-memory stream used by the packer and the tests.
+// Byte streams: the abstract TStream with whole-count transfers, a growing
+// in-memory stream (the tests and the benchmark decode into it) and a
+// read-only view of bytes in memory (the resource stream builds on it).
 #pragma once
 
 #include <cstddef>

@@ -18,11 +18,11 @@ inline void Hook(HHOOK h) { ::UnhookWindowsHookEx(h); }
 inline void LocalMemory(void* p) { ::LocalFree(p); }
 }  // namespace win_release
 
-using UniqueFile = UniqueHandle<HANDLE, win_release::Handle, -1>;  // invalid: INVALID_HANDLE_VALUE
+using UniqueFile = UniqueHandle<HANDLE, win_release::Handle, -1>;      // invalid: INVALID_HANDLE_VALUE
 using UniqueKernelHandle = UniqueHandle<HANDLE, win_release::Handle>;  // mutex, process, event: invalid null
 using UniqueRegKey = UniqueHandle<HKEY, win_release::RegKey>;
 using UniqueModule = UniqueHandle<HMODULE, win_release::Module>;  // a module loaded as data or code
-using UniqueFind = UniqueHandle<HANDLE, win_release::Find, -1>;  // a directory listing
+using UniqueFind = UniqueHandle<HANDLE, win_release::Find, -1>;   // a directory listing
 using UniqueGdiObject = UniqueHandle<HGDIOBJ, win_release::GdiObject>;
 using UniqueDc = UniqueHandle<HDC, win_release::Dc>;
 using UniqueScreenDc = UniqueHandle<HDC, win_release::ScreenDc>;  // the whole screen's DC, from GetDC(nullptr)

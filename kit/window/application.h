@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "component.h"
-#include "exceptions.h"
 #include "exception_box.h"
+#include "exceptions.h"
 #include "form.h"
 
 class TApplication : public TFormOwner {
@@ -66,5 +66,3 @@ private:
 };
 
 extern TApplication* const Application;
-
-

@@ -32,14 +32,13 @@ void TCanvas::FillRect(const RECT& rect) {
 }
 
 HFONT TCanvas::CurrentFont() {
-    bool same = font_ && fontMade_.Name == Font.Name && fontMade_.Charset == Font.Charset &&
-                fontMade_.Height == Font.Height;
+    bool same =
+        font_ && fontMade_.Name == Font.Name && fontMade_.Charset == Font.Charset && fontMade_.Height == Font.Height;
     if (!same) {
         std::wstring face = Utf8ToWide(Font.Name);
         UniqueGdiObject made(::CreateFontW(Font.Height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
-                                           static_cast<BYTE>(Font.Charset), OUT_DEFAULT_PRECIS,
-                                           CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
-                                           face.c_str()));
+                                           static_cast<BYTE>(Font.Charset), OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+                                           DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, face.c_str()));
         if (!made) throw Exception(msg::kFontFailed);
         fontSelection_.reset();  // the DC's own font back: the old one may go
         font_ = std::move(made);

@@ -26,14 +26,18 @@ void RegisterImageClass() {
 }  // namespace
 
 TControl::TControl(const ControlDesc& desc)
-    : name_(desc.name), caption_(desc.caption), left_(desc.left), top_(desc.top), width_(desc.width),
-      height_(desc.height), visible_(desc.visible) {}
+    : name_(desc.name),
+      caption_(desc.caption),
+      left_(desc.left),
+      top_(desc.top),
+      width_(desc.width),
+      height_(desc.height),
+      visible_(desc.visible) {}
 
-void TControl::CreateChild(const wchar_t* windowClass, DWORD style, HWND parent, int id, HFONT font,
-                           void* creator) {
+void TControl::CreateChild(const wchar_t* windowClass, DWORD style, HWND parent, int id, HFONT font, void* creator) {
     if (visible_) style |= WS_VISIBLE;
-    hwnd_ = ::CreateWindowExW(0, windowClass, Utf8ToWide(caption_).c_str(), WS_CHILD | style, left_, top_,
-                              width_, height_, parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
+    hwnd_ = ::CreateWindowExW(0, windowClass, Utf8ToWide(caption_).c_str(), WS_CHILD | style, left_, top_, width_,
+                              height_, parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
                               ::GetModuleHandleW(nullptr), creator);
     if (!hwnd_) throw Exception(FormatMessage1(msg::kControlFailed, name_));
     if (font) ::SendMessageW(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);

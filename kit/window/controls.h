@@ -26,8 +26,7 @@ public:
 protected:
     explicit TControl(const ControlDesc& desc);
     // Creates the child window; `creator` is passed to WM_NCCREATE.
-    void CreateChild(const wchar_t* windowClass, DWORD style, HWND parent, int id, HFONT font,
-                     void* creator = nullptr);
+    void CreateChild(const wchar_t* windowClass, DWORD style, HWND parent, int id, HFONT font, void* creator = nullptr);
 
     HWND hwnd_ = nullptr;
 

@@ -12,5 +12,4 @@ enum TMsgDlgBtn { mbOK };
 // default and the cancel button, so Enter and Esc press it too. Returns the
 // modal result of the button pressed (mrOk). Only the type and button set
 // the updater uses are supported; helpContext is accepted and unused.
-int MessageDlg(const std::string& text, TMsgDlgType type, std::initializer_list<TMsgDlgBtn> buttons,
-               int helpContext);
+int MessageDlg(const std::string& text, TMsgDlgType type, std::initializer_list<TMsgDlgBtn> buttons, int helpContext);

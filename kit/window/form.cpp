@@ -89,8 +89,8 @@ void TForm::Build(const FormDesc& desc) {
     }
     TForm* mainForm = application_->MainForm();
     HWND owner = mainForm ? mainForm->Handle() : nullptr;
-    hwnd_ = ::CreateWindowExW(exStyle, className.c_str(), Utf8ToWide(desc.caption).c_str(), style, desc.left,
-                              desc.top, width, height, owner, nullptr, ::GetModuleHandleW(nullptr), this);
+    hwnd_ = ::CreateWindowExW(exStyle, className.c_str(), Utf8ToWide(desc.caption).c_str(), style, desc.left, desc.top,
+                              width, height, owner, nullptr, ::GetModuleHandleW(nullptr), this);
     if (!hwnd_) throw Exception(FormatMessage1(msg::kWindowFailed, desc.className));
 
     if (!desc.fontName.empty()) {
@@ -118,8 +118,8 @@ void TForm::Bind(const FormDesc& desc, const std::string& resourceName, const st
         throw EFormResourceError(FormatMessage1(msg::kFormMalformed, resourceName) + " (" + what + ")");
     };
     for (const auto& field : fields) {
-        auto it = std::find_if(controls_.begin(), controls_.end(),
-                               [&](const auto& c) { return c->Name() == field.name; });
+        auto it =
+            std::find_if(controls_.begin(), controls_.end(), [&](const auto& c) { return c->Name() == field.name; });
         if (it == controls_.end() || !field.assign(it->get())) fail(field.name);
     }
     auto handler = [&](const std::string& name) -> TNotifyEvent {

@@ -41,7 +41,7 @@ public:
     HWND Handle() const { return hwnd_; }
     int Left() const;
     int Top() const;
-    int Width() const;   // outer size, frame included
+    int Width() const;  // outer size, frame included
     int Height() const;
     void SetLeft(int left);
     void SetTop(int top);

@@ -115,36 +115,60 @@ int OneOf(const Value& v, int line, std::initializer_list<const char*> words) {
 
 // Sets one property of the window; false when a window has no such property.
 bool SetWindowProperty(FormDesc& f, const std::string& name, const Value& v, int line) {
-    if (name == "Caption") f.caption = Text(v, line);
-    else if (name == "Left") f.left = Int(v, line);
-    else if (name == "Top") f.top = Int(v, line);
-    else if (name == "Width") f.width = Int(v, line, true);
-    else if (name == "Height") f.height = Int(v, line, true);
-    else if (name == "ClientWidth") f.clientWidth = Int(v, line, true);
-    else if (name == "ClientHeight") f.clientHeight = Int(v, line, true);
-    else if (name == "BorderStyle") f.border = OneOf(v, line, {"Sizeable", "Dialog"}) ? BorderStyle::Dialog : BorderStyle::Sizeable;
-    else if (name == "Color") OneOf(v, line, {"BtnFace"});  // the system's button-face colour, the only one known
-    else if (name == "FontName") f.fontName = Text(v, line);
-    else if (name == "FontCharset") f.fontCharset = OneOf(v, line, {"Default", "ShiftJis"}) ? 128 : 1;
-    else if (name == "FontHeight") f.fontHeight = Int(v, line);
-    else if (name == "OnCreate") f.onCreate = Word(v, line);
-    else if (name == "OnShow") f.onShow = Word(v, line);
-    else return false;
+    if (name == "Caption")
+        f.caption = Text(v, line);
+    else if (name == "Left")
+        f.left = Int(v, line);
+    else if (name == "Top")
+        f.top = Int(v, line);
+    else if (name == "Width")
+        f.width = Int(v, line, true);
+    else if (name == "Height")
+        f.height = Int(v, line, true);
+    else if (name == "ClientWidth")
+        f.clientWidth = Int(v, line, true);
+    else if (name == "ClientHeight")
+        f.clientHeight = Int(v, line, true);
+    else if (name == "BorderStyle")
+        f.border = OneOf(v, line, {"Sizeable", "Dialog"}) ? BorderStyle::Dialog : BorderStyle::Sizeable;
+    else if (name == "Color")
+        OneOf(v, line, {"BtnFace"});  // the system's button-face colour, the only one known
+    else if (name == "FontName")
+        f.fontName = Text(v, line);
+    else if (name == "FontCharset")
+        f.fontCharset = OneOf(v, line, {"Default", "ShiftJis"}) ? 128 : 1;
+    else if (name == "FontHeight")
+        f.fontHeight = Int(v, line);
+    else if (name == "OnCreate")
+        f.onCreate = Word(v, line);
+    else if (name == "OnShow")
+        f.onShow = Word(v, line);
+    else
+        return false;
     return true;
 }
 
 // Sets one property of a control; false when a control of its kind has none.
 bool SetControlProperty(ControlDesc& c, const std::string& name, const Value& v, int line) {
     bool button = c.kind == "TButton";
-    if (name == "Left") c.left = Int(v, line);
-    else if (name == "Top") c.top = Int(v, line);
-    else if (name == "Width") c.width = Int(v, line, true);
-    else if (name == "Height") c.height = Int(v, line, true);
-    else if (name == "Visible") c.visible = OneOf(v, line, {"false", "true"}) == 1;
-    else if (name == "Caption" && c.kind != "TImage") c.caption = Text(v, line);
-    else if (name == "TabOrder" && button) c.tabOrder = Int(v, line, true);
-    else if (name == "OnClick" && button) c.onClick = Word(v, line);
-    else return false;
+    if (name == "Left")
+        c.left = Int(v, line);
+    else if (name == "Top")
+        c.top = Int(v, line);
+    else if (name == "Width")
+        c.width = Int(v, line, true);
+    else if (name == "Height")
+        c.height = Int(v, line, true);
+    else if (name == "Visible")
+        c.visible = OneOf(v, line, {"false", "true"}) == 1;
+    else if (name == "Caption" && c.kind != "TImage")
+        c.caption = Text(v, line);
+    else if (name == "TabOrder" && button)
+        c.tabOrder = Int(v, line, true);
+    else if (name == "OnClick" && button)
+        c.onClick = Word(v, line);
+    else
+        return false;
     return true;
 }
 
@@ -194,9 +218,8 @@ public:
                 form.controls.push_back(control);
                 continue;
             }
-            Property(line, seen, [&](const std::string& n, const Value& v, int at) {
-                return SetWindowProperty(form, n, v, at);
-            });
+            Property(line, seen,
+                     [&](const std::string& n, const Value& v, int at) { return SetWindowProperty(form, n, v, at); });
         }
         bool outer = seen.Has("Width") || seen.Has("Height");
         bool client = seen.Has("ClientWidth") || seen.Has("ClientHeight");

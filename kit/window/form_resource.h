@@ -26,12 +26,14 @@
 #include "exceptions.h"
 
 // A form resource that is not well formed.
-class EFormResourceError : public Exception { using Exception::Exception; };
+class EFormResourceError : public Exception {
+    using Exception::Exception;
+};
 
 enum class BorderStyle { Sizeable, Dialog };
 
 struct ControlDesc {
-    std::string kind;   // TButton, TLabel or TImage
+    std::string kind;  // TButton, TLabel or TImage
     std::string name;
     int left = 0, top = 0, width = 0, height = 0;
     std::string caption;

@@ -8,7 +8,6 @@
 
 #include "exception_box.h"
 
-
 template <typename T>
 LRESULT CALLBACK WindowThunk(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     T* self;

@@ -11,8 +11,8 @@
 
 #include <gtest/gtest.h>
 
-#include "win_handles.h"
 #include "gui_env.h"
+#include "win_handles.h"
 
 namespace {
 
@@ -45,7 +45,9 @@ int main(int argc, char** argv) {
             config.haveExpectedNotice = true;
     }
     if (config.setupExe.empty() || config.payload.empty()) {
-        std::fprintf(stderr, "usage: gui_driver --setup=PATH --payload=PATH [--expect-main=LEFT,TOP] [--expect-notice=LEFT,TOP]\n");
+        std::fprintf(
+            stderr,
+            "usage: gui_driver --setup=PATH --payload=PATH [--expect-main=LEFT,TOP] [--expect-notice=LEFT,TOP]\n");
         return 2;
     }
     std::printf("screen %dx%d\n", ::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN));

@@ -8,10 +8,10 @@
 #include <random>
 #include <set>
 
-#include "text.h"
 #include "container_builder.h"
-#include "pe_patch.h"
 #include "encoder.h"
+#include "pe_patch.h"
+#include "text.h"
 
 namespace {
 
@@ -137,8 +137,8 @@ TEST(Kill, AnUpdateKilledAtAnyMomentLeavesTheOldOrTheNewFileAndTheNextRunFinishe
 
 struct QueuedCloseCase {
     const char* name;
-    bool holdTarget;                  // a running game holds OVAK.EXE: the update fails
-    void (*close)(HWND main);         // the close request typed ahead
+    bool holdTarget;           // a running game holds OVAK.EXE: the update fails
+    void (*close)(HWND main);  // the close request typed ahead
     const wchar_t* boxCaption;
     const wchar_t* boxText;
 };
@@ -175,8 +175,7 @@ TEST(QueuedClose, ACloseBehindTheClickWaitsUntilTheUserHasSeenTheOutcome) {
         MessageBoxView box = WaitForMessageBox(setup->Pid());
         ASSERT_NE(box.hwnd, nullptr) << "no box told the outcome";
         EXPECT_EQ(box.caption, c.boxCaption);
-        const std::wstring text =
-            c.boxText ? std::wstring(c.boxText) : L"ファイル " + target + L" を作成できません.";
+        const std::wstring text = c.boxText ? std::wstring(c.boxText) : L"ファイル " + target + L" を作成できません.";
         EXPECT_EQ(box.text, text);
         ::Sleep(500);
         EXPECT_TRUE(::IsWindow(box.hwnd) && ::IsWindowVisible(box.hwnd)) << "the box went without the user";

@@ -1,7 +1,7 @@
 // Start-up: the single-instance guard, a broken form resource, and a
 // registry value the lookup rejects.
-#include "scenario.h"
 #include "pe_patch.h"
+#include "scenario.h"
 
 #include <functional>
 #include <string>
@@ -54,8 +54,8 @@ TEST(Startup, ASecondCopyIsTurnedAwayUntilTheFirstProcessHasEnded) {
     SetGameDir(dir);
     UniqueModule hookDll(::LoadLibraryW(L"exit_hold_hook.dll"));
     ASSERT_TRUE(hookDll) << "exit_hold_hook.dll beside the driver";
-    auto hookProc = reinterpret_cast<HOOKPROC>(
-        reinterpret_cast<void*>(::GetProcAddress(hookDll.Get(), "HoldWhenMainWindowGoes")));
+    auto hookProc =
+        reinterpret_cast<HOOKPROC>(reinterpret_cast<void*>(::GetProcAddress(hookDll.Get(), "HoldWhenMainWindowGoes")));
     ASSERT_NE(hookProc, nullptr);
     UniqueKernelHandle held(::CreateEventW(nullptr, TRUE, FALSE, L"UPDATER_TEST_HELD"));
     UniqueKernelHandle release(::CreateEventW(nullptr, TRUE, FALSE, L"UPDATER_TEST_RELEASE"));
@@ -64,8 +64,8 @@ TEST(Startup, ASecondCopyIsTurnedAwayUntilTheFirstProcessHasEnded) {
     auto first = StartSetup(dir);
     HWND main = WaitForTopWindow(first->Pid(), kMainClass);
     ASSERT_NE(main, nullptr);
-    UniqueHook hook(::SetWindowsHookExW(WH_CALLWNDPROC, hookProc, hookDll.Get(),
-                                        ::GetWindowThreadProcessId(main, nullptr)));
+    UniqueHook hook(
+        ::SetWindowsHookExW(WH_CALLWNDPROC, hookProc, hookDll.Get(), ::GetWindowThreadProcessId(main, nullptr)));
     ASSERT_TRUE(hook);
     ::PostMessageW(main, WM_CLOSE, 0, 0);
     ASSERT_EQ(::WaitForSingleObject(held.Get(), 20000), WAIT_OBJECT_0) << "the main window was never destroyed";
@@ -97,7 +97,9 @@ TEST(Startup, ABrokenFormResourceShowsOneBoxAndEndsWithExitCodeZero) {
          // ")" is below "." in code points: no period is added.
          L"フォーム リソース TFORM1 が不正です (3 行目)"},
         {"main form lacks a control the window needs",
-         [](auto& image) { ReplaceRcData(image, L"TFORM1", Bytes("window TForm1\n Width = 538\n Height = 291\nend\n")); },
+         [](auto& image) {
+             ReplaceRcData(image, L"TFORM1", Bytes("window TForm1\n Width = 538\n Height = 291\nend\n"));
+         },
          L"フォーム リソース TFORM1 が不正です (Image1)"},
         {"main form names an unknown handler",
          [](auto& image) {

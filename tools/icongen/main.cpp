@@ -37,9 +37,9 @@ bool InTile(int x, int y) {
 }
 
 bool InArrowOrTray(int x, int y) {
-    if (x >= 13 && x <= 18 && y >= 5 && y <= 15) return true;                // shaft
-    if (y >= 15 && y <= 22 && std::fabs(x - 15.5) <= (22 - y) + 0.5) return true;  // head
-    if (y >= 24 && y <= 26 && x >= 7 && x <= 24) return true;                  // tray floor
+    if (x >= 13 && x <= 18 && y >= 5 && y <= 15) return true;                         // shaft
+    if (y >= 15 && y <= 22 && std::fabs(x - 15.5) <= (22 - y) + 0.5) return true;     // head
+    if (y >= 24 && y <= 26 && x >= 7 && x <= 24) return true;                         // tray floor
     if (y >= 19 && y <= 26 && (x == 7 || x == 8 || x == 23 || x == 24)) return true;  // tray sides
     return false;
 }
@@ -58,8 +58,9 @@ int main(int argc, char** argv) {
         for (int x = 0; x < kSize; ++x) {
             transparent[y][x] = !InTile(x, y);
             pixel[y][x] = transparent[y][x] ? 0
-                          : InArrowOrTray(x, y) ? kWhite
-                                                : static_cast<std::uint8_t>(kFirstBlue + y * (kBlues - 1) / (kSize - 1));
+                          : InArrowOrTray(x, y)
+                              ? kWhite
+                              : static_cast<std::uint8_t>(kFirstBlue + y * (kBlues - 1) / (kSize - 1));
         }
 
     const unsigned maskRow = 4;  // 32 bits, already a multiple of 4 bytes

@@ -2,14 +2,13 @@
 // thread writes the other to the target.
 #include "background_writer.h"
 
-#include <cstring>
 #include <condition_variable>
+#include <cstring>
 #include <mutex>
 #include <thread>
 #include <vector>
 
 #include "exceptions.h"
-
 
 struct TBackgroundWriter::State {
     explicit State(TStream& t) : target(t), helper([this] { Run(); }) {}

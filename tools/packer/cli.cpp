@@ -11,12 +11,12 @@
 #include <new>
 #include <utility>
 
-#include "payload_format.h"
+#include "encoder.h"
 #include "exceptions.h"
 #include "file_stream.h"
-#include "encoder.h"
 #include "file_system.h"
 #include "messages.h"
+#include "payload_format.h"
 #include "setup_image.h"
 #include "unpack_file.h"
 

@@ -93,7 +93,8 @@ OutputFile::OutputFile(const std::string& target) : target_(ResolveLinks(target)
     open_ = true;
     // A replaced file keeps its permissions.
     struct stat st {};
-    if (::stat(target_.c_str(), &st) == 0 && S_ISREG(st.st_mode)) (void)::fchmod(static_cast<int>(file_.Get()), st.st_mode & 07777);
+    if (::stat(target_.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+        (void)::fchmod(static_cast<int>(file_.Get()), st.st_mode & 07777);
 }
 
 OutputFile::~OutputFile() { Discard(); }
@@ -112,7 +113,8 @@ std::size_t OutputFile::Write(const void* buffer, std::size_t count) {
     // Writeback of what was just written starts now, while the caller
     // produces the rest, so that Commit's fsync finds little left to wait
     // for. Only a start: a failure here is found by that fsync.
-    if (done > 0) (void)::sync_file_range(static_cast<int>(file_.Get()), off_t(written_), off_t(done), SYNC_FILE_RANGE_WRITE);
+    if (done > 0)
+        (void)::sync_file_range(static_cast<int>(file_.Get()), off_t(written_), off_t(done), SYNC_FILE_RANGE_WRITE);
 #endif
     written_ += done;
     return done;

@@ -5,10 +5,10 @@
 #include <atomic>
 
 #include "exceptions.h"
-#include "text.h"
-#include "win_handles.h"
 #include "file_system.h"
 #include "messages.h"
+#include "text.h"
+#include "win_handles.h"
 
 FileIdentity IdentifyFile(const std::string& path) {
     FileIdentity id;
@@ -45,8 +45,8 @@ OutputFile::OutputFile(const std::string& target) : target_(target) {
     static std::atomic<unsigned> counter{0};
     for (int attempt = 0; attempt < 100 && !file_; ++attempt) {
         temp_ = target_ + ".tmp-" + std::to_string(::GetCurrentProcessId()) + "-" + std::to_string(counter++);
-        file_.Reset(reinterpret_cast<std::intptr_t>(::CreateFileW(Utf8ToWide(temp_).c_str(), GENERIC_WRITE, 0,
-                                                                  nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr)));
+        file_.Reset(reinterpret_cast<std::intptr_t>(::CreateFileW(Utf8ToWide(temp_).c_str(), GENERIC_WRITE, 0, nullptr,
+                                                                  CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr)));
         if (!file_ && ::GetLastError() != ERROR_FILE_EXISTS) break;
     }
     if (!file_) throw EFCreateError(packer_msg::kTempFile);
@@ -62,7 +62,9 @@ std::size_t OutputFile::Write(const void* buffer, std::size_t count) {
     while (done < count) {
         const DWORD chunk = DWORD(std::min<std::size_t>(count - done, 1u << 30));
         DWORD written = 0;
-        if (!::WriteFile(reinterpret_cast<HANDLE>(file_.Get()), static_cast<const char*>(buffer) + done, chunk, &written, nullptr) || written == 0)
+        if (!::WriteFile(reinterpret_cast<HANDLE>(file_.Get()), static_cast<const char*>(buffer) + done, chunk,
+                         &written, nullptr) ||
+            written == 0)
             break;
         done += written;
     }

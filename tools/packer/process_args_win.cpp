@@ -1,7 +1,8 @@
 // Arguments from the wide command line: the narrow argv is in the ANSI code
 // page, which cannot hold every path.
-#include <io.h>
 #include <windows.h>
+// after windows.h
+#include <io.h>
 #include <shellapi.h>
 
 #include <cstdio>

@@ -2,8 +2,8 @@
 // the background writer.
 #include "unpack_file.h"
 
-#include "decoder.h"
 #include "background_writer.h"
+#include "decoder.h"
 
 void UnpackContainer(const std::uint8_t* container, std::size_t size, TStream& destination) {
     TBackgroundWriter writer(destination);

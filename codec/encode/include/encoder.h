@@ -23,5 +23,4 @@ std::vector<std::uint8_t> PackContainer(const std::uint8_t* data, std::size_t si
 void RequirePackableSize(std::uint64_t size);
 
 // The integrity record of data[0, size): its length and CRC-32.
-std::array<std::uint8_t, payload::kChecksumRecordSize> MakeChecksumRecord(const std::uint8_t* data,
-                                                                          std::size_t size);
+std::array<std::uint8_t, payload::kChecksumRecordSize> MakeChecksumRecord(const std::uint8_t* data, std::size_t size);

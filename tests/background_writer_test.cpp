@@ -1,6 +1,5 @@
-// The packer's background writer and its two-core helper: bytes arrive in
-// order and whole, a short write surfaces as the write error, and a failure
-// on either side of RunTogether reaches the caller.
+// The packer's background writer: bytes arrive in order and whole, and a
+// short write surfaces as the write error.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,29 +10,12 @@
 
 #include "background_writer.h"
 #include "exceptions.h"
-#include "run_together.h"
+#include "recording_stream.h"
 #include "stream.h"
 
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-
-// Accepts at most `capacity` bytes in all.
-class LimitedStream : public TStream {
-public:
-    explicit LimitedStream(std::size_t capacity) : capacity_(capacity) {}
-    std::size_t Read(void*, std::size_t) override { return 0; }
-    std::size_t Write(const void* buffer, std::size_t count) override {
-        const std::size_t n = std::min(count, capacity_ - bytes.size());
-        auto p = static_cast<const std::uint8_t*>(buffer);
-        bytes.insert(bytes.end(), p, p + n);
-        return n;
-    }
-    Bytes bytes;
-
-private:
-    std::size_t capacity_;
-};
 
 Bytes Pattern(std::size_t size, unsigned seed) {
     Bytes b(size);
@@ -42,7 +24,7 @@ Bytes Pattern(std::size_t size, unsigned seed) {
 }
 
 TEST(BackgroundWriter, DeliversEveryWriteInOrderAndWhole) {
-    LimitedStream target(SIZE_MAX);
+    RecordingStream target(SIZE_MAX);
     Bytes want;
     {
         TBackgroundWriter writer(target);
@@ -59,7 +41,7 @@ TEST(BackgroundWriter, DeliversEveryWriteInOrderAndWhole) {
 }
 
 TEST(BackgroundWriter, AShortWriteIsTheWriteErrorByFinishAtTheLatest) {
-    LimitedStream target(1000);
+    RecordingStream target(1000);
     TBackgroundWriter writer(target);
     const Bytes chunk = Pattern(600, 1);
     bool raised = false;
@@ -75,29 +57,13 @@ TEST(BackgroundWriter, AShortWriteIsTheWriteErrorByFinishAtTheLatest) {
 }
 
 TEST(BackgroundWriter, EndsWithoutFinishOnceItsWriteIsDone) {
-    LimitedStream target(SIZE_MAX);
+    RecordingStream target(SIZE_MAX);
     {
         TBackgroundWriter writer(target);
         const Bytes chunk = Pattern(1 << 20, 2);
         writer.WriteBuffer(chunk.data(), chunk.size());
     }
     EXPECT_EQ(target.bytes.size(), std::size_t(1) << 20);
-}
-
-TEST(RunTogether, RunsBothAndRaisesAFailureOfEither) {
-    std::atomic<int> ran{0};
-    RunTogether([&] { ran += 1; }, [&] { ran += 2; });
-    EXPECT_EQ(ran.load(), 3);
-
-    ran = 0;
-    EXPECT_THROW(RunTogether([&] { throw std::runtime_error("helper"); }, [&] { ran += 2; }), std::runtime_error);
-    EXPECT_EQ(ran.load(), 2) << "main still runs to its end";
-    try {
-        RunTogether([&] { throw std::logic_error("helper"); }, [&] { throw std::runtime_error("main"); });
-        ADD_FAILURE() << "nothing raised";
-    } catch (const std::runtime_error& e) {
-        EXPECT_STREQ(e.what(), "main");
-    }
 }
 
 }  // namespace

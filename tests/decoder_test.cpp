@@ -9,6 +9,7 @@
 #include "container_builder.h"
 #include "decoder.h"
 #include "exceptions.h"
+#include "recording_stream.h"
 #include "stream.h"
 
 // The largest single allocation made while `tracking` is set, to show what
@@ -39,26 +40,6 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 constexpr long kMiB = 1 << 20;
-
-// A destination that records every write and accepts at most `capacity`
-// bytes in all.
-class RecordingStream : public TStream {
-public:
-    explicit RecordingStream(std::size_t capacity = SIZE_MAX) : capacity_(capacity) {}
-    std::size_t Read(void*, std::size_t) override { return 0; }
-    std::size_t Write(const void* buffer, std::size_t count) override {
-        writes.push_back(long(count));
-        std::size_t n = std::min(count, capacity_ - bytes.size());
-        auto p = static_cast<const std::uint8_t*>(buffer);
-        bytes.insert(bytes.end(), p, p + n);
-        return n;
-    }
-    Bytes bytes;
-    std::vector<long> writes;
-
-private:
-    std::size_t capacity_;
-};
 
 struct Decoded {
     Bytes bytes;

@@ -7,23 +7,8 @@
 
 #include "exceptions.h"
 #include "file_stream.h"
+#include "recording_stream.h"
 #include "stream.h"
-
-// A destination that accepts at most `capacity` bytes in all.
-class LimitedStream : public TStream {
-public:
-    explicit LimitedStream(std::size_t capacity) : capacity_(capacity) {}
-    std::size_t Read(void*, std::size_t) override { return 0; }
-    std::size_t Write(const void*, std::size_t count) override {
-        std::size_t n = std::min(count, capacity_ - taken_);
-        taken_ += n;
-        return n;
-    }
-    std::size_t taken_ = 0;
-
-private:
-    std::size_t capacity_;
-};
 
 TEST(Stream, ReadBufferDeliversTheWholeCountOrRaisesTheReadError) {
     TMemoryStream s({1, 2, 3, 4, 5});
@@ -43,7 +28,7 @@ TEST(Stream, ReadBufferDeliversTheWholeCountOrRaisesTheReadError) {
 static_assert(std::is_base_of_v<EStreamError, EWriteError> && std::is_base_of_v<EStreamError, EReadError>);
 
 TEST(Stream, WriteBufferRaisesTheWriteErrorWhenTheDestinationTakesLess) {
-    LimitedStream s(4);
+    RecordingStream s(4);
     std::uint8_t buf[8] = {};
     s.WriteBuffer(buf, 3);
     try {
@@ -52,12 +37,12 @@ TEST(Stream, WriteBufferRaisesTheWriteErrorWhenTheDestinationTakesLess) {
     } catch (const EWriteError& e) {
         EXPECT_STREQ(e.what(), "ストリームへの書き込みエラー");
     }
-    EXPECT_EQ(s.taken_, 4u);
+    EXPECT_EQ(s.bytes.size(), 4u);
 }
 
 TEST(Stream, ACountOfZeroNeverFails) {
     TMemoryStream empty;
-    LimitedStream full(0);
+    RecordingStream full(0);
     EXPECT_NO_THROW(empty.ReadBuffer(nullptr, 0));
     EXPECT_NO_THROW(full.WriteBuffer(nullptr, 0));
 }

@@ -4,11 +4,15 @@
 // packer's own commands against `xz -9e` and `zstd -d` (versus_tools.h), with
 // the first file as the one to pack.
 //
-//   bench [--tools-only] [--stub STUB] [FILE...]   (default: Wine's wow64.dll, 1.3 MB)
+//   bench [--tools-only] [--stub STUB] [--unpack-data PATH] [--zstd-level N] [FILE...]
+//   (default FILE: Wine's wow64.dll, 1.3 MB)
 //
 // With --stub, it also times the publisher's command, `packer setup FILE
 // OUT --stub STUB`, from reading to the renamed output, for each FILE that
 // is a Windows program. --tools-only prints only the ratios to xz and zstd.
+// --unpack-data names the data unpacked against zstd: a file, or a folder
+// whose executables end to end make 64 MiB (default: Wine's 64-bit DLLs);
+// --zstd-level the level zstd packs it at (default: zstd's own, 3).
 #include <lz4.h>
 #include <lz4hc.h>
 #include <zlib.h>
@@ -18,6 +22,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -173,13 +178,27 @@ void BenchSetup(const std::string& file, const std::string& stub) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::vector<std::string> files(argv + 1, argv + argc);
-    const bool toolsOnly = !files.empty() && files[0] == "--tools-only";
-    if (toolsOnly) files.erase(files.begin());
-    std::string stub;
-    if (files.size() >= 2 && files[0] == "--stub") {
-        stub = files[1];
-        files.erase(files.begin(), files.begin() + 2);
+    std::vector<std::string> files;
+    bool toolsOnly = false;
+    std::string stub, unpackData = kWineDir;
+    int zstdLevel = 3;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const bool hasValue = i + 1 < argc;
+        if (arg == "--tools-only") {
+            toolsOnly = true;
+        } else if (arg == "--stub" && hasValue) {
+            stub = argv[++i];
+        } else if (arg == "--unpack-data" && hasValue) {
+            unpackData = argv[++i];
+        } else if (arg == "--zstd-level" && hasValue) {
+            zstdLevel = std::atoi(argv[++i]);
+        } else if (arg.rfind("--", 0) == 0) {
+            std::fprintf(stderr, "bench: unknown option or missing value: %s\n", arg.c_str());
+            return 2;
+        } else {
+            files.push_back(arg);
+        }
     }
     if (files.empty()) files.push_back(DefaultInput());
     if (files[0].empty()) {
@@ -190,5 +209,5 @@ int main(int argc, char** argv) {
         for (auto& f : files) Bench(f);
     if (!stub.empty())
         for (auto& f : files) BenchSetup(f, stub);
-    return PrintToolRatios(BENCH_PACKER_PATH, files[0], kWineDir) ? 0 : 1;
+    return PrintToolRatios(BENCH_PACKER_PATH, files[0], unpackData, zstdLevel) ? 0 : 1;
 }

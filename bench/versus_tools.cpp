@@ -30,6 +30,7 @@ constexpr std::uintmax_t kUnpackInputSize = std::uintmax_t(64) << 20;
 struct RunResult {
     bool ok = false;
     double seconds = 0;
+    double cpuSeconds = 0;  // user and system time of the child and its children
     long peakKib = 0;
 };
 
@@ -58,14 +59,18 @@ RunResult Run(const std::vector<std::string>& args, const std::string& stdoutPat
     result.seconds = std::chrono::duration<double>(Clock::now() - start).count();
     result.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
     result.peakKib = usage.ru_maxrss;
+    auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+    result.cpuSeconds = seconds(usage.ru_utime) + seconds(usage.ru_stime);
     return result;
 }
 
 struct Best {
     double seconds = 1e9;
+    double cpuSeconds = 1e9;
     long peakKib = 0;
     void Take(const RunResult& r) {
         seconds = std::min(seconds, r.seconds);
+        cpuSeconds = std::min(cpuSeconds, r.cpuSeconds);
         peakKib = std::max(peakKib, r.peakKib);
     }
 };
@@ -78,6 +83,8 @@ bool SameFiles(const fs::path& a, const fs::path& b) {
 // The folder's .dll files, then its .exe files, each in name order, end to
 // end up to kUnpackInputSize bytes.
 bool MakeUnpackInput(const fs::path& dir, const fs::path& to) {
+    std::error_code copied;
+    if (fs::is_regular_file(dir)) return fs::copy_file(dir, to, copied) && !copied;
     std::vector<fs::path> dlls, exes;
     std::error_code ec;
     for (const auto& e : fs::directory_iterator(dir, ec)) {
@@ -103,8 +110,8 @@ bool MakeUnpackInput(const fs::path& dir, const fs::path& to) {
 }
 
 void PrintPair(const char* ours, const Best& a, const char* theirs, const Best& b) {
-    std::printf("  %-34s %7.3f s  %7ld KiB peak\n", ours, a.seconds, a.peakKib);
-    std::printf("  %-34s %7.3f s  %7ld KiB peak\n", theirs, b.seconds, b.peakKib);
+    std::printf("  %-36s %7.3f s  (processor %6.3f s)  %7ld KiB peak\n", ours, a.seconds, a.cpuSeconds, a.peakKib);
+    std::printf("  %-36s %7.3f s  (processor %6.3f s)  %7ld KiB peak\n", theirs, b.seconds, b.cpuSeconds, b.peakKib);
     std::fflush(stdout);
 }
 
@@ -115,7 +122,8 @@ bool Fail(const char* what) {
 
 }  // namespace
 
-bool PrintToolRatios(const std::string& packerPath, const std::string& packInput, const std::string& wineDir) {
+bool PrintToolRatios(const std::string& packerPath, const std::string& packInput, const std::string& unpackData,
+                     int zstdLevel) {
     char pattern[] = "/tmp/bench-XXXXXX";
     if (!mkdtemp(pattern)) return Fail("no temporary folder");
     const fs::path work = pattern;
@@ -142,13 +150,15 @@ bool PrintToolRatios(const std::string& packerPath, const std::string& packInput
     PrintPair("packer pack", pack, "xz -9e", xz);
 
     const fs::path big = work / "executables.bin";
-    std::printf("\nunpacking 64 MiB of executables from %s:\n", wineDir.c_str());
-    if (!MakeUnpackInput(wineDir, big)) return Fail("not 64 MiB of executables there");
+    std::printf("\nunpacking %s (zstd -%d):\n", unpackData.c_str(), zstdLevel);
+    if (!MakeUnpackInput(unpackData, big)) return Fail("not 64 MiB of executables there, nor a file");
     const std::string container = (work / "executables.ovk").string(), zst = (work / "executables.zst").string();
     const std::string ourOut = (work / "ours.out").string(), zstdOut = (work / "zstd.out").string();
     if (!Run({packerPath, "pack", big.string(), container}).ok) return Fail("packer pack failed");
-    if (!Run({"zstd", "-q", "-f", big.string(), "-o", zst}).ok) return Fail("zstd failed (is zstd installed?)");
-    Best unpack, zstd;
+    if (!Run({"zstd", "-q", "-f", "-" + std::to_string(zstdLevel), big.string(), "-o", zst}).ok)
+        return Fail("zstd failed (is zstd installed?)");
+    const std::string zstdSyncOut = (work / "zstd-sync.out").string();
+    Best unpack, zstd, zstdSync;
     for (int round = 0; round < kUnpackRounds; ++round) {
         // Each run writes a new file: what replacing the previous run's
         // output costs would depend on how much of it the file system has
@@ -156,16 +166,25 @@ bool PrintToolRatios(const std::string& packerPath, const std::string& packInput
         std::error_code ec;
         fs::remove(ourOut, ec);
         fs::remove(zstdOut, ec);
+        fs::remove(zstdSyncOut, ec);
         const RunResult a = Run({packerPath, "unpack", container, ourOut});
         const RunResult b = Run({"zstd", "-d", "-q", "-f", zst, "-o", zstdOut});
-        if (!a.ok || !b.ok) return Fail("an unpack failed");
+        const RunResult c = Run({"sh", "-c", "zstd -d -q -f \"$0\" -o \"$1\" && sync \"$1\"", zst, zstdSyncOut});
+        if (!a.ok || !b.ok || !c.ok) return Fail("an unpack failed");
         unpack.Take(a);
         zstd.Take(b);
+        zstdSync.Take(c);
     }
-    if (!SameFiles(ourOut, big) || !SameFiles(zstdOut, big)) return Fail("MISMATCH: an unpacked file differs");
-    PrintPair("packer unpack", unpack, "zstd -d (zstd's default level)", zstd);
+    if (!SameFiles(ourOut, big) || !SameFiles(zstdOut, big) || !SameFiles(zstdSyncOut, big))
+        return Fail("MISMATCH: an unpacked file differs");
+    PrintPair("packer unpack (flushes its output)", unpack, "zstd -d (leaves it to the system)", zstd);
+    std::printf("  %-36s %7.3f s  (processor %6.3f s)\n", "zstd -d, then sync FILE", zstdSync.seconds,
+                zstdSync.cpuSeconds);
 
-    std::printf("\npack / xz -9e     %.2fx  (goal at most 0.40x)\n", pack.seconds / xz.seconds);
-    std::printf("unpack / zstd -d  %.2fx  (goal at most 1.10x)\n", unpack.seconds / zstd.seconds);
+    std::printf("\npack / xz -9e                 %.2fx  (goal at most 0.40x)\n", pack.seconds / xz.seconds);
+    std::printf("unpack / zstd -d              %.2fx  wall, %.2fx processor  (goal at most 1.10x wall)\n",
+                unpack.seconds / zstd.seconds, unpack.cpuSeconds / zstd.cpuSeconds);
+    std::printf("unpack / zstd -d then sync    %.2fx  wall  (both outputs on the disk)\n",
+                unpack.seconds / zstdSync.seconds);
     return true;
 }

@@ -9,3 +9,6 @@
 // "C:\\dir\\SETUP.exe" gives "Setup". Lower-casing follows the system's
 // rules for every script.
 std::string TitleFromExePath(const std::wstring& exePath);
+
+// TitleFromExePath of the running program: "Setup" for SETUP.exe.
+std::string ApplicationTitle();

@@ -11,3 +11,9 @@ std::string TitleFromExePath(const std::wstring& exePath) {
     if (name.size() > 1) ::CharLowerBuffW(&name[1], static_cast<DWORD>(name.size() - 1));
     return WideToUtf8(name);
 }
+
+std::string ApplicationTitle() {
+    wchar_t path[MAX_PATH * 2];
+    const DWORD n = ::GetModuleFileNameW(nullptr, path, MAX_PATH * 2);
+    return TitleFromExePath(std::wstring(path, n));
+}

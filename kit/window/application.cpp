@@ -73,11 +73,7 @@ void TApplication::Terminate() {
     terminated_ = true;
 }
 
-std::string TApplication::Title() const {
-    wchar_t path[MAX_PATH * 2];
-    DWORD n = ::GetModuleFileNameW(nullptr, path, MAX_PATH * 2);
-    return TitleFromExePath(std::wstring(path, n));
-}
+std::string TApplication::Title() const { return ApplicationTitle(); }
 
 void TApplication::ShowException(const Exception& e) {
     ShowMessageBox(WithClosingPeriod(e.Message()), Title(), MB_OK | MB_ICONSTOP);
@@ -89,13 +85,5 @@ void TApplication::Dispatch(const TNotifyEvent& handler, TObject* sender) {
         handler(sender);
     } catch (...) {
         ShowCurrentException();
-    }
-}
-
-void ShowCurrentException() noexcept {
-    try {
-        Application->ShowException(Exception(CurrentExceptionMessage()));
-    } catch (...) {
-        // Building the box's texts failed (out of memory): nothing can be shown.
     }
 }

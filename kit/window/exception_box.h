@@ -1,8 +1,9 @@
-// The error box for an exception that no handler took: the application
-// object defines it, and the window procedures and the message loop call it.
+// The error box for an exception that no handler took, as the window
+// procedures, the message loop and the entry point show it.
 #pragma once
 
-// Shows the exception being handled in the application's error box, with
-// its Japanese text whatever its kind (CurrentExceptionMessage). Call only
-// inside a catch block; never throws.
+// Shows the exception being handled in the application's error box (the
+// same box as TApplication::ShowException), with its Japanese text whatever
+// its kind (CurrentExceptionMessage). Call only inside a catch block; never
+// throws.
 void ShowCurrentException() noexcept;

@@ -10,15 +10,15 @@
 // wrong at once: a target that cannot be replaced is told before a damaged
 // payload, as the target used to be opened before decoding began; and a
 // damaged payload is found before anything is written.
-#include "engine/replace_contents.h"
+#include "replace_contents.h"
 
 #include <algorithm>
 
-#include "engine/crc32.h"
-#include "engine/decoder.h"
-#include "engine/payload_format.h"
-#include "kit/exceptions.h"
-#include "kit/stream.h"
+#include "crc32.h"
+#include "decoder.h"
+#include "payload_format.h"
+#include "exceptions.h"
+#include "stream.h"
 
 std::vector<std::uint8_t> DecodeChecked(TStream& source, const std::optional<payload::ChecksumRecord>& check) {
     TMemoryStream decoded;

@@ -6,7 +6,7 @@
 #include <optional>
 #include <vector>
 
-#include "engine/payload_checksum.h"
+#include "payload_checksum.h"
 
 class TStream;
 

@@ -10,10 +10,10 @@
 #include <string>
 
 #include "container_builder.h"
-#include "engine/crc32.h"
-#include "engine/replace_contents.h"
-#include "kit/exceptions.h"
-#include "kit/stream.h"
+#include "crc32.h"
+#include "replace_contents.h"
+#include "exceptions.h"
+#include "stream.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // Arguments from the wide command line: the narrow argv is in the ANSI code
 // page, which cannot hold every path.
 #include <io.h>
-#include <windows.h>
 #include <shellapi.h>
+#include <windows.h>
 
 #include <cstdio>
 
@@ -21,3 +21,4 @@ std::vector<std::string> ProcessArguments(int, char**) {
 }
 
 bool ErrorOutputIsTerminal() { return _isatty(_fileno(stderr)) != 0; }
+bool IsPlatformHelpSwitch(const std::string& arg) { return arg == "/?"; }

@@ -1,8 +1,9 @@
 // Arguments from the wide command line: the narrow argv is in the ANSI code
 // page, which cannot hold every path.
+#include <windows.h>
+
 #include <io.h>
 #include <shellapi.h>
-#include <windows.h>
 
 #include <cstdio>
 

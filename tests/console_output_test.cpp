@@ -73,11 +73,15 @@ TEST(ConsoleOutput, ANonAsciiPathReachesTheErrorOutputIntact) {
     ::CloseHandle(err);
     EXPECT_EQ(code, 1u);
 
-    std::ifstream in(errFile, std::ios::binary);
-    const std::string text{std::istreambuf_iterator<char>(in), {}};
+    std::string text;
+    {
+        std::ifstream in(errFile, std::ios::binary);
+        text.assign(std::istreambuf_iterator<char>(in), {});
+    }
     EXPECT_EQ(text.rfind("packer: " + missing + ": cannot open: ", 0), 0u) << text;
     EXPECT_EQ(text.find('\r'), text.size() - 2) << "one line";
-    fs::remove_all(dir);
+    std::error_code ec;  // Wine's console host may still hold the file a moment
+    fs::remove_all(dir, ec);
 }
 #endif
 

@@ -3,6 +3,9 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
+
+#include "pe_messages.h"
 
 namespace {
 
@@ -29,6 +32,7 @@ public:
         tree.timeDateStamp = Load32(4);
         tree.majorVersion = Load16(8);
         tree.minorVersion = Load16(10);
+        std::size_t copied = 0;
         for (const auto& [typeKey, typeDir] : Entries(0, true))
             for (const auto& [nameKey, nameDir] : Entries(typeDir, true))
                 for (const auto& [langKey, dataEntry] : Entries(nameDir, false)) {
@@ -41,6 +45,9 @@ public:
                     const std::uint32_t dataSize = Load32(dataEntry + 4);
                     leaf.codePage = Load32(dataEntry + 8);
                     const std::size_t at = pe_.FileOffset(dataRva, dataSize);
+                    // A tree's resources do not overlap: together they fit in the image.
+                    copied += dataSize;
+                    RequirePe(copied <= image_.size(), pe_msg::kResourceOverlap);
                     leaf.data.assign(image_.begin() + at, image_.begin() + at + dataSize);
                     tree.leaves.push_back(std::move(leaf));
                 }
@@ -71,10 +78,14 @@ private:
 
     // The entries of the directory at `offset`: each key with the offset of
     // a subdirectory (wantDirectories) or of a data entry.
-    std::vector<std::pair<ResourceKey, std::size_t>> Entries(std::size_t offset, bool wantDirectories) const {
+    // Each directory is read once: entries that lead back to one (a loop,
+    // or directories shared) would multiply the work.
+    std::vector<std::pair<ResourceKey, std::size_t>> Entries(std::size_t offset, bool wantDirectories) {
+        RequirePe(visited_.insert(offset).second, pe_msg::kResourceLoop);
         const std::size_t count = std::size_t(Load16(offset + 12)) + Load16(offset + 14);
         RequirePe(offset + kDirectorySize + count * kEntrySize <= size_, "a resource directory runs past its section");
         std::vector<std::pair<ResourceKey, std::size_t>> entries;
+        std::set<ResourceKey> keys;
         for (std::size_t i = 0; i < count; ++i) {
             const std::size_t e = offset + kDirectorySize + i * kEntrySize;
             const std::uint32_t target = Load32(e + 4);
@@ -83,7 +94,7 @@ private:
             RequirePe(child + (wantDirectories ? kDirectorySize : kDataEntrySize) <= size_,
                       "a resource entry points outside its section");
             ResourceKey key = KeyAt(Load32(e));
-            for (const auto& seen : entries) RequirePe(!(seen.first == key), "a resource directory repeats an entry");
+            RequirePe(keys.insert(key).second, "a resource directory repeats an entry");
             entries.emplace_back(std::move(key), child);
         }
         return entries;
@@ -93,6 +104,7 @@ private:
     const PeLayout& pe_;
     std::size_t start_ = 0;
     std::size_t size_ = 0;
+    std::set<std::size_t> visited_;
 };
 
 void Put32(Bytes& b, std::size_t at, std::uint32_t v) { StoreLE32(b, at, v); }

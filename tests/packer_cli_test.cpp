@@ -1,9 +1,11 @@
-// The packer's command line: its commands, usage, failures and refusals,
-// outputs that replace their targets whole, SETUP.exe from a stub, mapped
-// and piped inputs.
+// The packer's command line: its commands, help, version and usage errors,
+// failures that name the file with the system's reason, refusals of
+// mistakes (every file left as it was), outputs that replace their targets
+// whole, SETUP.exe from a stub, mapped and piped inputs.
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -16,8 +18,10 @@
 #include "container_builder.h"
 #include "exceptions.h"
 #include "file_system.h"
+#include "packer_fixture.h"
 #include "payload_checksum.h"
 #include "pe_resources.h"
+#include "sha256.h"
 #include "stub_builder.h"
 #include "test_inputs.h"
 
@@ -30,35 +34,6 @@
 namespace {
 
 using namespace test_inputs;
-
-class PackerCommandLine : public ::testing::Test {
-protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("packer_test_" + std::to_string(std::random_device{}()) + "_" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(dir_);
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
-    }
-
-    std::string PathOf(const std::string& name) const { return (dir_ / name).u8string(); }
-
-    void Write(const std::string& name, const Bytes& bytes) const {
-        std::ofstream f(dir_ / name, std::ios::binary);
-        f.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-    }
-
-    int Run(const std::vector<std::string>& args) {
-        out_.str("");
-        err_.str("");
-        return RunPacker(args, out_, err_, false);
-    }
-
-    fs::path dir_;
-    std::ostringstream out_, err_;
-};
 
 TEST_F(PackerCommandLine, PackUnpackAndInfo) {
     const Bytes input = Concat({Text(40000, 30), RandomBytes(5000, 31)});
@@ -80,61 +55,120 @@ TEST_F(PackerCommandLine, PackUnpackAndInfo) {
     EXPECT_NE(info.find('%'), std::string::npos) << info;
 }
 
-TEST_F(PackerCommandLine, WrongUsageShowsUsageAndExitsTwo) {
-    const std::vector<std::vector<std::string>> cases = {
-        {},
-        {"pack"},
-        {"pack", "a"},
-        {"pack", "a", "b", "--checksum"},
-        {"pack", "a", "b", "--sum", "c"},
-        {"unpack", "a"},
-        {"info"},
-        {"info", "a", "b"},
-        {"squeeze", "a", "b"},
+TEST_F(PackerCommandLine, HelpAndVersionGoToStandardOutput) {
+    const struct {
+        std::vector<std::string> args;
+        std::string starts;
+    } cases[] = {
+        {{"--help"}, "usage: packer pack IN OUT"},
+        {{"-h"}, "usage: packer pack IN OUT"},
+        {{"pack", "--help"}, "usage: packer pack IN OUT [--checksum SUMFILE] [--force]\n"},
+        {{"verify", "a", "-h"}, "usage: packer verify SETUP.exe GAME.EXE\n"},
+        {{"setup", "x", "--bogus", "--help"}, "usage: packer setup PAYLOAD OUT"},
+        {{"--version"}, "packer "},
     };
-    for (const auto& args : cases) {
-        EXPECT_EQ(Run(args), 2) << args.size();
-        EXPECT_NE(err_.str().find("usage: packer pack IN OUT"), std::string::npos);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args[0]);
+        EXPECT_EQ(Run(c.args), 0);
+        EXPECT_EQ(out_.str().rfind(c.starts, 0), 0u) << out_.str();
+        EXPECT_EQ(err_.str(), "");
+    }
+    Run({"--version"});
+    const std::string version = out_.str();
+    EXPECT_EQ(std::count(version.begin(), version.end(), '\n'), 1) << version;
+    EXPECT_GT(version.size(), std::string("packer \n").size());
+}
+
+TEST_F(PackerCommandLine, UsageErrorsSayWhatIsWrongThenShowTheUsage) {
+    const struct {
+        std::vector<std::string> args;
+        std::string problem;
+        std::string usage;
+    } cases[] = {
+        {{}, "no command given", "usage: packer pack IN OUT"},
+        {{"squeeze", "a", "b"}, "unknown command 'squeeze'", "usage: packer pack IN OUT"},
+        {{"--frob"}, "unknown option '--frob'", "usage: packer pack IN OUT"},
+        {{"pack"}, "missing argument IN", "usage: packer pack "},
+        {{"pack", "a"}, "missing argument OUT", "usage: packer pack "},
+        {{"pack", "a", "b", "--checksum"}, "option --checksum needs a value", "usage: packer pack "},
+        {{"pack", "a", "b", "--checksum", "c", "--checksum", "d"},
+         "option --checksum is given twice",
+         "usage: packer pack "},
+        {{"pack", "a", "b", "--sum", "c"}, "unknown option '--sum'", "usage: packer pack "},
+        {{"pack", "a", "b", "--stub", "c"}, "unknown option '--stub'", "usage: packer pack "},
+        {{"unpack", "a"}, "missing argument OUT", "usage: packer unpack "},
+        {{"info"}, "missing argument FILE", "usage: packer info "},
+        {{"info", "a", "b"}, "unexpected argument 'b'", "usage: packer info "},
+        {{"info", "a", "--force"}, "unknown option '--force'", "usage: packer info "},
+        {{"verify", "a"}, "missing argument GAME.EXE", "usage: packer verify "},
+        {{"setup", "a", "b", "--stub"}, "option --stub needs a value", "usage: packer setup "},
+        {{"setup", "a", "b", "c"}, "unexpected argument 'c'", "usage: packer setup "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.problem);
+        EXPECT_EQ(Run(c.args), 2);
+        const std::string err = err_.str();
+        const std::string first = "packer: " + c.problem + "\n";
+        EXPECT_EQ(err.rfind(first, 0), 0u) << err;
+        EXPECT_EQ(err.find(c.usage), first.size()) << err;
+        EXPECT_EQ(out_.str(), "");
     }
 }
 
-TEST_F(PackerCommandLine, FailuresNameTheFileAndExitOne) {
+TEST_F(PackerCommandLine, FailuresNameTheFileOnceWithTheSystemsReason) {
     Write("in.bin", Text(1000, 40));
     Bytes container = PackContainer(Text(1000, 40).data(), 1000);
     container.resize(container.size() - 10);  // cut short
-    Write("cut.ov", container);
+    Write("cut.ovk", container);
+    Write("game.exe", Program());
     const struct {
         std::vector<std::string> args;
         std::string named;
+        std::string cause;
     } cases[] = {
-        {{"pack", PathOf("missing.bin"), PathOf("out.ov")}, PathOf("missing.bin")},
-        {{"pack", PathOf("in.bin"), PathOf("no/such/dir/out.ov")}, PathOf("no/such/dir/out.ov")},
-        {{"pack", PathOf("in.bin"), PathOf("out.ov"), "--checksum", PathOf("no/dir/s")}, PathOf("no/dir/s")},
-        {{"unpack", PathOf("cut.ov"), PathOf("back.bin")}, PathOf("cut.ov")},
-        {{"info", PathOf("missing.ov")}, PathOf("missing.ov")},
+        {{"pack", PathOf("missing.bin"), PathOf("out.ov")}, PathOf("missing.bin"), "cannot open: "},
+        {{"pack", PathOf("in.bin"), PathOf("no/such/dir/out.ov")},
+         PathOf("no/such/dir/out.ov"),
+         "cannot make its temporary file out.ov.packer-tmp-"},
+        {{"pack", PathOf("in.bin"), PathOf("out.ov"), "--checksum", PathOf("no/dir/s")},
+         PathOf("no/dir/s"),
+         "cannot make its temporary file s.packer-tmp-"},
+        {{"unpack", PathOf("cut.ovk"), PathOf("back.bin")},
+         PathOf("cut.ovk"),
+         "is a damaged container: its header claims " + std::to_string(container.size() - 6) +
+             " token-stream bytes, the file holds " + std::to_string(container.size() - 16)},
+        {{"info", PathOf("missing.ovk")}, PathOf("missing.ovk"), "cannot open: "},
+        {{"verify", PathOf("missing.exe"), PathOf("game.exe")}, PathOf("missing.exe"), "cannot open: "},
+        {{"setup", PathOf("game.exe"), PathOf("SETUP.exe"), "--stub", PathOf("nostub.exe")},
+         PathOf("nostub.exe"),
+         "cannot open: "},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args[0] + " " + c.named);
         EXPECT_EQ(Run(c.args), 1);
         const std::string err = err_.str();
-        EXPECT_EQ(err.rfind("packer: " + c.named + ": ", 0), 0u) << err;
+        EXPECT_EQ(err.rfind("packer: " + c.named + ": " + c.cause, 0), 0u) << err;
         EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+        // Named once, and no text of SETUP.exe's own (its Japanese texts).
+        EXPECT_EQ(err.find(c.named, 8 + c.named.size()), std::string::npos) << err;
+        EXPECT_TRUE(std::all_of(err.begin(), err.end(), [](char ch) { return (unsigned char)ch < 0x80; })) << err;
+#ifndef _WIN32
+        if (c.cause.rfind("cannot", 0) == 0)
+            EXPECT_NE(err.find(": No such file or directory\n"), std::string::npos) << err;
+#endif
     }
     EXPECT_FALSE(fs::exists(dir_ / "back.bin")) << "a failed unpack leaves no output";
 }
 
-// Every file of the test's folder with its bytes: what a refused command must leave as it was.
-std::map<std::string, Bytes> Snapshot(const fs::path& dir) {
-    std::map<std::string, Bytes> files;
-    for (const auto& entry : fs::recursive_directory_iterator(dir))
-        if (entry.is_regular_file())
-            files[entry.path().lexically_relative(dir).u8string()] = ReadFile(entry.path());
-        else
-            files[entry.path().lexically_relative(dir).u8string()] = {};
-    return files;
+TEST_F(PackerCommandLine, AMissingDefaultStubSaysWhereItWasLookedFor) {
+    // The test program's folder holds no setup-stub.exe.
+    Write("game.exe", Program());
+    EXPECT_EQ(Run({"setup", PathOf("game.exe"), PathOf("SETUP.exe")}), 1);
+    const std::string err = err_.str();
+    EXPECT_NE(err.find("setup-stub.exe: cannot open the SETUP stub: "), std::string::npos) << err;
+    EXPECT_NE(err.find("looked for beside the packer; --stub PATH names another"), std::string::npos) << err;
+    EXPECT_FALSE(fs::exists(dir_ / "SETUP.exe"));
 }
-
-Bytes Program() { return BuildStub({false, true, false, false, 3, {}, {}, {}}); }
 
 TEST_F(PackerCommandLine, RefusalsLeaveEveryFileAsItWas) {
     const Bytes text = Text(3000, 50);
@@ -151,6 +185,8 @@ TEST_F(PackerCommandLine, RefusalsLeaveEveryFileAsItWas) {
     StubShape dll{false, true, false, false, 2, {}, {}, {}};
     dll.dll = true;
     Write("game.dll", BuildStub(dll));
+    ASSERT_EQ(Run({"setup", PathOf("game.exe"), PathOf("SETUP.exe"), "--stub", PathOf("stub.exe")}), 0) << err_.str();
+    Write("OVAK.EXE", BuildStub({true, true, false, false, 2, {}, {}, {}}));
     fs::create_directories(dir_ / "sub");
     const bool linked = [&] {
         std::error_code ec;
@@ -197,20 +233,51 @@ TEST_F(PackerCommandLine, RefusalsLeaveEveryFileAsItWas) {
         {{"setup", PathOf("game.exe"), PathOf("keep.bin"), "--stub", PathOf("readme.txt")},
          PathOf("readme.txt"),
          "is not a Windows executable"},
+        // Arguments in the wrong order, or the wrong file given: what would be destroyed is left alone.
+        {{"setup", PathOf("SETUP.exe"), PathOf("OVAK.EXE"), "--stub", PathOf("stub.exe")},
+         PathOf("SETUP.exe"),
+         "is a SETUP.exe, not a game build"},
+        {{"setup", PathOf("game.exe"), PathOf("OVAK.EXE"), "--stub", PathOf("stub.exe")},
+         PathOf("OVAK.EXE"),
+         "exists and is a Windows program but not a SETUP.exe (the game build given in the wrong place?); it is "
+         "left alone: add --force to replace it, or remove it first"},
+        {{"setup", PathOf("game.exe"), PathOf("game.dll"), "--stub", PathOf("stub.exe")},
+         PathOf("game.dll"),
+         "exists and is a Windows program but not a SETUP.exe"},
+        {{"pack", PathOf("c.ovk"), PathOf("OVAK.EXE")},
+         PathOf("OVAK.EXE"),
+         "exists and is a Windows program but not a SETUP.exe"},
+        {{"pack", PathOf("in.bin"), PathOf("SETUP.exe")},
+         PathOf("SETUP.exe"),
+         "exists and is a SETUP.exe; it is left alone: add --force to replace it, or remove it first"},
+        {{"pack", PathOf("in.bin"), PathOf("out.ovk"), "--checksum", PathOf("c.ovk")},
+         PathOf("c.ovk"),
+         "exists and is a container; it is left alone"},
+        {{"pack", PathOf("in.bin"), PathOf("out.ovk"), "--checksum", PathOf("OVAK.EXE")},
+         PathOf("OVAK.EXE"),
+         "exists and is a Windows program"},
+        {{"unpack", PathOf("c.ovk"), PathOf("SETUP.exe")}, PathOf("SETUP.exe"), "exists and is a SETUP.exe"},
+        {{"unpack", PathOf("SETUP.exe"), PathOf("c.ovk")}, PathOf("c.ovk"), "exists and is a container"},
+        {{"unpack", PathOf("readme.txt"), PathOf("keep.bin")},
+         PathOf("readme.txt"),
+         "is neither a container nor a SETUP.exe"},
+        {{"unpack", PathOf("OVAK.EXE"), PathOf("keep.bin")},
+         PathOf("OVAK.EXE"),
+         "is neither a container nor a SETUP.exe: it carries no payload resources (EXE and EXESUM)"},
     };
-    const auto before = Snapshot(dir_);
+    const auto before = Snapshot();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args[0] + " " + c.args[1] + " " + c.args[2]);
         EXPECT_EQ(Run(c.args), 1);
         const std::string err = err_.str();
         EXPECT_EQ(err.rfind("packer: " + c.named + ": " + c.cause, 0), 0u) << err;
         EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
-        EXPECT_TRUE(Snapshot(dir_) == before) << "a file was changed, made or left behind";
+        EXPECT_TRUE(Snapshot() == before) << "a file was changed, made or left behind";
     }
     if (linked) {
         EXPECT_EQ(Run({"unpack", PathOf("c.ovk"), PathOf("sub/link.ovk")}), 1);
         EXPECT_NE(err_.str().find("is the same file as"), std::string::npos) << err_.str();
-        EXPECT_TRUE(Snapshot(dir_) == before);
+        EXPECT_TRUE(Snapshot() == before);
     }
 }
 
@@ -243,6 +310,56 @@ TEST_F(PackerCommandLine, SetupMakesAProgramCarryingThePayload) {
         EXPECT_TRUE(Decode(exe->data) == game);
         const auto record = MakeChecksumRecord(game.data(), game.size());
         EXPECT_EQ(sum->data, Bytes(record.begin(), record.end()));
+        // One line of summary: the output, its size, the build's size, CRC-32 and SHA-256.
+        char crc[16];
+        std::snprintf(crc, sizeof crc, "%08x", payload::ChecksumRecord::Read(record.data()).crc32);
+        EXPECT_EQ(out_.str(), PathOf("SETUP.exe") + ": " + std::to_string(image.size()) + " bytes, carrying " +
+                                  std::to_string(game.size()) + " bytes, crc32 " + crc + ", sha256 " +
+                                  HexDigest(Sha256Of(game.data(), game.size())) + "\n");
+    }
+}
+
+// What the refusals keep is replaced with --force; a SETUP.exe is replaced
+// by setup and a container by pack without it.
+TEST_F(PackerCommandLine, ForceReplacesWhatLooksLikeAMistake) {
+    const Bytes game = Program(), text = Text(3000, 55);
+    Write("game.exe", game);
+    Write("in.bin", text);
+    Write("stub.exe", Stub());
+    const Bytes container = PackContainer(text.data(), text.size());
+    Write("other.exe", BuildStub({true, true, false, false, 3, {}, {}, {}}));
+    ASSERT_EQ(Run({"setup", PathOf("other.exe"), PathOf("old.exe"), "--stub", PathOf("stub.exe")}), 0) << err_.str();
+    const Bytes oldSetup = Read("old.exe");
+    const struct {
+        std::vector<std::string> args;
+        const char* output;
+        Bytes before;
+        bool needsForce;
+    } cases[] = {
+        {{"setup", PathOf("game.exe"), PathOf("out.exe"), "--stub", PathOf("stub.exe")}, "out.exe", Program(), true},
+        {{"setup", PathOf("game.exe"), PathOf("out.exe"), "--stub", PathOf("stub.exe")}, "out.exe", oldSetup, false},
+        {{"pack", PathOf("in.bin"), PathOf("out.exe")}, "out.exe", Program(), true},
+        {{"pack", PathOf("in.bin"), PathOf("out.ovk")}, "out.ovk", PackContainer(game.data(), game.size()), false},
+        {{"pack", PathOf("in.bin"), PathOf("x.ovk"), "--checksum", PathOf("out.ovk")}, "out.ovk", container, true},
+        {{"unpack", PathOf("c.ovk"), PathOf("out.ovk")}, "out.ovk", container, true},
+        {{"unpack", PathOf("c.ovk"), PathOf("game2.exe")}, "game2.exe", Program(), false},
+    };
+    Write("c.ovk", container);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args[0] + " " + c.output);
+        Write(c.output, c.before);
+        const Bytes existing = c.before;
+        if (c.needsForce) {
+            EXPECT_EQ(Run(c.args), 1);
+            EXPECT_NE(err_.str().find("--force"), std::string::npos) << err_.str();
+            EXPECT_EQ(Read(c.output), existing);
+            std::vector<std::string> forced = c.args;
+            forced.push_back("--force");
+            EXPECT_EQ(Run(forced), 0) << err_.str();
+        } else {
+            EXPECT_EQ(Run(c.args), 0) << err_.str();
+        }
+        EXPECT_NE(Read(c.output), existing);
     }
 }
 
@@ -315,10 +432,11 @@ TEST_F(PackerCommandLine, PipesAreReadToTheirEnd) {
                 f.write(reinterpret_cast<const char*>(c.sent.data() + at),
                         std::streamsize(std::min<std::size_t>(4096, c.sent.size() - at)));
         });
-        const int status = Run({c.verb, fifo, PathOf("out")});
+        const std::string out = std::string(c.verb) + ".out";
+        const int status = Run({c.verb, fifo, PathOf(out)});
         writer.join();
         ASSERT_EQ(status, 0) << err_.str();
-        const Bytes written = ReadFile(dir_ / "out");
+        const Bytes written = Read(out);
         EXPECT_TRUE((std::string(c.verb) == "pack" ? Decode(written) : written) == text);
     }
 }

@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "pe_image.h"
@@ -111,5 +113,56 @@ inline Bytes BuildStub(const StubShape& shape) {
         image.insert(image.end(), shape.certificate.begin(), shape.certificate.end());
     }
     StoreLE32(image, o + 64, PeChecksum(image, o + 64));
+    return image;
+}
+
+// One block of a version resource: its header, its ASCII key, its value
+// and its children, each on a 4-byte boundary of the resource.
+inline Bytes VersionBlock(const std::string& key, std::uint16_t type, const Bytes& value, std::uint16_t valueLength,
+                          const std::vector<Bytes>& children) {
+    Bytes b(6, 0);
+    for (char c : key) b.insert(b.end(), {std::uint8_t(c), 0});
+    b.insert(b.end(), {0, 0});
+    b.resize((b.size() + 3) & ~std::size_t(3), 0);
+    b.insert(b.end(), value.begin(), value.end());
+    for (const Bytes& child : children) {
+        b.resize((b.size() + 3) & ~std::size_t(3), 0);
+        b.insert(b.end(), child.begin(), child.end());
+    }
+    StoreLE16(b, 0, std::uint16_t(b.size()));
+    StoreLE16(b, 2, valueLength);
+    StoreLE16(b, 4, type);
+    return b;
+}
+
+// A version resource (VS_VERSIONINFO) whose one string table holds `strings`.
+inline Bytes VersionResource(const std::vector<std::pair<std::string, std::string>>& strings) {
+    std::vector<Bytes> entries;
+    for (const auto& [key, text] : strings) {
+        Bytes value;
+        for (char c : text) value.insert(value.end(), {std::uint8_t(c), 0});
+        value.insert(value.end(), {0, 0});
+        entries.push_back(VersionBlock(key, 1, value, std::uint16_t(text.size() + 1), {}));
+    }
+    Bytes fixed(52, 0);
+    StoreLE32(fixed, 0, 0xFEEF04BD);
+    const Bytes table = VersionBlock("041104b0", 1, {}, 0, entries);
+    const Bytes translation = VersionBlock("Translation", 0, {0x11, 0x04, 0xB0, 0x04}, 4, {});
+    return VersionBlock(
+        "VS_VERSION_INFO", 0, fixed, 52,
+        {VersionBlock("StringFileInfo", 1, {}, 0, {table}), VersionBlock("VarFileInfo", 1, {}, 0, {translation})});
+}
+
+inline ResourceLeaf VersionLeaf(const std::vector<std::pair<std::string, std::string>>& strings) {
+    return {ResourceKey::Id(16), ResourceKey::Id(1), 1041, 0, VersionResource(strings)};
+}
+
+// The image with a certificate table of `size` bytes appended, as a signer
+// adds it.
+inline Bytes WithCertificate(Bytes image, std::size_t size) {
+    const PeLayout pe = ReadPeLayout(image);
+    StoreLE32(image, pe.dataDirectoryOffset + 8 * kPeSecurityDir, std::uint32_t(image.size()));
+    StoreLE32(image, pe.dataDirectoryOffset + 8 * kPeSecurityDir + 4, std::uint32_t(size));
+    image.resize(image.size() + size, 0x30);
     return image;
 }

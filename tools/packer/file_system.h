@@ -1,14 +1,31 @@
-// What the packer needs of the file system beyond reading a stream: which
-// file a path names, outputs that replace their target only when complete,
-// and where the packer itself lives. Paths are UTF-8.
+// The packer's own file layer: which file a path names, inputs read with
+// the system's reason kept when they fail, outputs that replace their
+// target only when complete, and where the packer itself lives. Paths are
+// UTF-8. Its failures are FileError, in the packer's words with the
+// system's reason (the component layer's file streams speak to SETUP.exe's
+// users, in their language).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
+#include "exceptions.h"
 #include "os_file.h"
 #include "stream.h"
+
+using Bytes = std::vector<std::uint8_t>;
+
+// What failed on a file ("cannot open"), then ": " and the system's reason.
+class FileError : public Exception {
+public:
+    FileError(const std::string& what, std::uint32_t code);
+    std::uint32_t Code() const { return code_; }
+
+private:
+    std::uint32_t code_;
+};
 
 struct FileIdentity {
     bool exists = false;
@@ -46,30 +63,69 @@ private:
     std::size_t length_ = 0;  // the whole mapping, the spare bytes' pages included
 };
 
+// An input file, read as a stream. Opening it throws FileError; a read that
+// fails ends the stream early and keeps the system's reason for Check().
+class InputFile : public TStream {
+public:
+    explicit InputFile(const std::string& path);
+    ~InputFile() override;
+
+    std::size_t Read(void* buffer, std::size_t count) override;
+    std::size_t Write(const void* buffer, std::size_t count) override;  // writes nothing
+
+    // A regular file's size when opened; false for pipes and devices.
+    bool Regular() const { return regular_; }
+    std::uint64_t Size() const { return size_; }
+    // Throws FileError ("cannot read") when a read failed.
+    void Check() const;
+
+private:
+    UniqueOsFile file_;
+    bool regular_ = false;
+    std::uint64_t size_ = 0;
+    std::uint32_t error_ = 0;
+};
+
+// The rest of an input after `start`, read to its end (a pipe's size is
+// not known beforehand), appended to `start`. Throws FileError, or
+// Exception when it is too large to pack.
+Bytes ReadToEnd(InputFile& file, Bytes start = {});
+Bytes ReadWholeFile(const std::string& path);
+// At most the first `limit` bytes of a file.
+Bytes ReadFileStart(const std::string& path, std::size_t limit);
+
 // The folder holding the running program (ends without a separator).
 std::string OwnExecutableDir();
 
-// An output written to a temporary file beside its target, which Commit
-// flushes, closes and renames over the target. Until then, and whenever
-// anything fails, the target stays as it was; an output never committed
-// removes its temporary file. Throws Exception (the packer's message, the
-// caller names the target) when the temporary file cannot be made or the
-// output cannot be completed.
+// An output written to a temporary file beside its target (temp_name.h),
+// which Commit flushes, closes and renames over the target. Until then, and
+// whenever anything fails, the target stays as it was; an output never
+// committed removes its temporary file, and so does an interrupt
+// (interrupt.h). Temporary files of the same output that a killed run left
+// are removed first. Throws FileError (the caller names the target) when the
+// temporary file cannot be made or the output cannot be completed.
 class OutputFile : public TStream {
 public:
     explicit OutputFile(const std::string& target);
     ~OutputFile() override;
 
     std::size_t Read(void* buffer, std::size_t count) override;  // reads nothing
+    // Writes what it can; a failure keeps the system's reason for Check().
     std::size_t Write(const void* buffer, std::size_t count) override;
+    // Throws FileError ("cannot write") when a write failed.
+    void Check() const;
     void Commit();
+    const std::string& TempPath() const { return temp_; }
 
 private:
+    void RemoveStaleTemps() const;
     void Discard();
 
     std::string target_;
     std::string temp_;
     bool open_ = false;
+    int interruptSlot_ = -1;
     UniqueOsFile file_;
     std::uint64_t written_ = 0;
+    std::uint32_t error_ = 0;
 };

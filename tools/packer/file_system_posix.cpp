@@ -1,10 +1,22 @@
 // The packer's file system needs on Linux.
+//
+// Temporary files: OUT is written as OUT.packer-tmp-<pid>, created with
+// O_EXCL and locked with flock() for as long as it is open. A run that is
+// killed outright (SIGKILL, a power cut) leaves its file behind; the next
+// run writing OUT removes every OUT.packer-tmp-<pid> that nobody holds
+// locked and whose pid is not alive (or is its own: it has made none yet).
+// Both tests are needed: the lock alone would take a file whose writer has
+// not locked it yet, the pid alone a file of a writer in another pid
+// namespace. A pid reused since keeps a stale file until it ends; the file
+// is never mistaken for the output.
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
@@ -12,7 +24,10 @@
 
 #include "exceptions.h"
 #include "file_system.h"
+#include "interrupt.h"
 #include "messages.h"
+#include "os_error.h"
+#include "temp_name.h"
 
 FileIdentity IdentifyFile(const std::string& path) {
     FileIdentity id;
@@ -82,15 +97,76 @@ std::string ResolveLinks(const std::string& path) {
 
 }  // namespace
 
-OutputFile::OutputFile(const std::string& target) : target_(ResolveLinks(target)) {
-    static std::atomic<unsigned> counter{0};
-    for (int attempt = 0; attempt < 100 && !file_; ++attempt) {
-        temp_ = target_ + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
-        file_.Reset(::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
-        if (!file_ && errno != EEXIST) break;
+InputFile::InputFile(const std::string& path) {
+    file_.Reset(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!file_) throw FileError(packer_msg::kCannotOpen, LastOsError());
+    struct stat st {};
+    if (::fstat(static_cast<int>(file_.Get()), &st) == 0 && S_ISREG(st.st_mode)) {
+        regular_ = true;
+        size_ = std::uint64_t(st.st_size);
     }
-    if (!file_) throw EFCreateError(packer_msg::kTempFile);
+}
+
+InputFile::~InputFile() = default;
+
+std::size_t InputFile::Read(void* buffer, std::size_t count) {
+    std::size_t done = 0;
+    while (done < count && error_ == 0) {
+        const ssize_t n = ::read(static_cast<int>(file_.Get()), static_cast<char*>(buffer) + done, count - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) error_ = LastOsError();
+        if (n <= 0) break;
+        done += std::size_t(n);
+    }
+    return done;
+}
+
+namespace {
+
+std::string FolderOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string NameOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+bool Alive(std::uint64_t pid) {
+    if (pid == 0 || pid > std::uint64_t(INT_MAX)) return false;
+    return ::kill(pid_t(pid), 0) == 0 || errno != ESRCH;
+}
+
+}  // namespace
+
+void OutputFile::RemoveStaleTemps() const {
+    const std::string folder = FolderOf(target_), name = NameOf(target_);
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) return;  // creating the file will say why
+    const std::uint64_t self = std::uint64_t(::getpid());
+    while (const dirent* entry = ::readdir(dir)) {
+        const auto owner = TempOwner(entry->d_name, name);
+        if (!owner || (*owner != self && Alive(*owner))) continue;
+        const std::string path = folder + "/" + entry->d_name;
+        UniqueOsFile file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+        struct stat st {};
+        if (file && ::fstat(static_cast<int>(file.Get()), &st) == 0 && S_ISREG(st.st_mode) &&
+            ::flock(static_cast<int>(file.Get()), LOCK_EX | LOCK_NB) == 0)
+            ::unlink(path.c_str());
+    }
+    ::closedir(dir);
+}
+
+OutputFile::OutputFile(const std::string& target) : target_(ResolveLinks(target)) {
+    RemoveStaleTemps();
+    temp_ = TempPathFor(target_, std::uint64_t(::getpid()));
+    file_.Reset(::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+    if (!file_) throw FileError(FormatMessage1(packer_msg::kCannotMakeTemp, NameOf(temp_)), LastOsError());
     open_ = true;
+    interruptSlot_ = RegisterTempFile(temp_);
+    (void)::flock(static_cast<int>(file_.Get()), LOCK_EX | LOCK_NB);
     // A replaced file keeps its permissions.
     struct stat st {};
     if (::stat(target_.c_str(), &st) == 0 && S_ISREG(st.st_mode))
@@ -103,9 +179,11 @@ std::size_t OutputFile::Read(void*, std::size_t) { return 0; }
 
 std::size_t OutputFile::Write(const void* buffer, std::size_t count) {
     std::size_t done = 0;
-    while (done < count) {
+    while (done < count && error_ == 0) {
         const ssize_t n = ::write(static_cast<int>(file_.Get()), static_cast<const char*>(buffer) + done, count - done);
         if (n < 0 && errno == EINTR) continue;
+        if (n < 0) error_ = LastOsError();
+        if (n == 0) error_ = ENOSPC;
         if (n <= 0) break;
         done += std::size_t(n);
     }
@@ -121,21 +199,31 @@ std::size_t OutputFile::Write(const void* buffer, std::size_t count) {
 }
 
 void OutputFile::Commit() {
-    const bool synced = ::fsync(static_cast<int>(file_.Get())) == 0;
-    const bool closed = ::close(static_cast<int>(file_.Release())) == 0;
-    if (!synced || !closed) {
+    Check();
+    if (::fsync(static_cast<int>(file_.Get())) != 0) {
+        const std::uint32_t error = LastOsError();
         Discard();
-        throw EWriteError(packer_msg::kWriteFailed);
+        throw FileError(packer_msg::kCannotWrite, error);
+    }
+    if (::close(static_cast<int>(file_.Release())) != 0) {
+        const std::uint32_t error = LastOsError();
+        Discard();
+        throw FileError(packer_msg::kCannotWrite, error);
     }
     if (::rename(temp_.c_str(), target_.c_str()) != 0) {
+        const std::uint32_t error = LastOsError();
         Discard();
-        throw EWriteError(packer_msg::kReplaceFailed);
+        throw FileError(packer_msg::kCannotReplace, error);
     }
+    UnregisterTempFile(interruptSlot_);
+    interruptSlot_ = -1;
     open_ = false;
 }
 
 void OutputFile::Discard() {
     file_.Reset();
+    UnregisterTempFile(interruptSlot_);
+    interruptSlot_ = -1;
     if (open_) ::unlink(temp_.c_str());
     open_ = false;
 }

@@ -1,12 +1,23 @@
 // The packer's file system needs on Windows.
+//
+// Temporary files: OUT is written as OUT.packer-tmp-<pid>, created new and
+// held open without read or write sharing until it is renamed (delete
+// sharing only, for the interrupt handler). A run that is killed outright
+// leaves its file behind; the next run writing OUT removes every
+// OUT.packer-tmp-<pid> whose process is not running (or is its own: it has
+// made none yet) and that it can open exclusively, which no file a live
+// writer holds allows. The removal is the exclusive open's
+// FILE_FLAG_DELETE_ON_CLOSE.
 #include <windows.h>
 
 #include <algorithm>
-#include <atomic>
 
 #include "exceptions.h"
 #include "file_system.h"
+#include "interrupt.h"
 #include "messages.h"
+#include "os_error.h"
+#include "temp_name.h"
 #include "text.h"
 #include "win_handles.h"
 
@@ -41,16 +52,82 @@ std::string OwnExecutableDir() {
     return slash == std::wstring::npos ? "." : WideToUtf8(path.substr(0, slash));
 }
 
-OutputFile::OutputFile(const std::string& target) : target_(target) {
-    static std::atomic<unsigned> counter{0};
-    for (int attempt = 0; attempt < 100 && !file_; ++attempt) {
-        temp_ = target_ + ".tmp-" + std::to_string(::GetCurrentProcessId()) + "-" + std::to_string(counter++);
-        file_.Reset(reinterpret_cast<std::intptr_t>(::CreateFileW(Utf8ToWide(temp_).c_str(), GENERIC_WRITE, 0, nullptr,
-                                                                  CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr)));
-        if (!file_ && ::GetLastError() != ERROR_FILE_EXISTS) break;
+InputFile::InputFile(const std::string& path) {
+    file_.Reset(reinterpret_cast<std::intptr_t>(::CreateFileW(Utf8ToWide(path).c_str(), GENERIC_READ,
+                                                              FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)));
+    if (!file_) throw FileError(packer_msg::kCannotOpen, LastOsError());
+    const HANDLE h = reinterpret_cast<HANDLE>(file_.Get());
+    LARGE_INTEGER size{};
+    if (::GetFileType(h) == FILE_TYPE_DISK && ::GetFileSizeEx(h, &size)) {
+        regular_ = true;
+        size_ = std::uint64_t(size.QuadPart);
     }
-    if (!file_) throw EFCreateError(packer_msg::kTempFile);
+}
+
+InputFile::~InputFile() = default;
+
+std::size_t InputFile::Read(void* buffer, std::size_t count) {
+    std::size_t done = 0;
+    while (done < count && error_ == 0) {
+        const DWORD chunk = DWORD(std::min<std::size_t>(count - done, 1u << 30));
+        DWORD got = 0;
+        if (!::ReadFile(reinterpret_cast<HANDLE>(file_.Get()), static_cast<char*>(buffer) + done, chunk, &got,
+                        nullptr)) {
+            const DWORD error = ::GetLastError();
+            if (error != ERROR_BROKEN_PIPE) error_ = error;  // a pipe's writer closing is its end
+            break;
+        }
+        if (got == 0) break;
+        done += got;
+    }
+    return done;
+}
+
+namespace {
+
+std::size_t NameStart(const std::string& path) {
+    const std::size_t slash = path.find_last_of("\\/");
+    return slash == std::string::npos ? 0 : slash + 1;
+}
+
+bool Running(std::uint64_t pid) {
+    if (pid > 0xFFFFFFFFu) return false;
+    UniqueKernelHandle process(::OpenProcess(SYNCHRONIZE, FALSE, DWORD(pid)));
+    if (!process) return ::GetLastError() == ERROR_ACCESS_DENIED;
+    return ::WaitForSingleObject(process.Get(), 0) == WAIT_TIMEOUT;
+}
+
+}  // namespace
+
+void OutputFile::RemoveStaleTemps() const {
+    const std::size_t nameAt = NameStart(target_);
+    const std::string folder = target_.substr(0, nameAt), name = target_.substr(nameAt);
+    WIN32_FIND_DATAW found{};
+    const HANDLE search = ::FindFirstFileW(Utf8ToWide(TempPatternFor(target_)).c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return;
+    const std::uint64_t self = ::GetCurrentProcessId();
+    do {
+        const std::string entry = WideToUtf8(found.cFileName);
+        const auto owner = TempOwner(entry, name);
+        if (!owner || (*owner != self && Running(*owner)) || (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+            continue;
+        UniqueFile stale(::CreateFileW(Utf8ToWide(folder + entry).c_str(), DELETE, 0, nullptr, OPEN_EXISTING,
+                                       FILE_FLAG_DELETE_ON_CLOSE | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    } while (::FindNextFileW(search, &found));
+    ::FindClose(search);
+}
+
+OutputFile::OutputFile(const std::string& target) : target_(target) {
+    RemoveStaleTemps();
+    temp_ = TempPathFor(target_, ::GetCurrentProcessId());
+    file_.Reset(
+        reinterpret_cast<std::intptr_t>(::CreateFileW(Utf8ToWide(temp_).c_str(), GENERIC_WRITE, FILE_SHARE_DELETE,
+                                                      nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr)));
+    if (!file_)
+        throw FileError(FormatMessage1(packer_msg::kCannotMakeTemp, temp_.substr(NameStart(temp_))), LastOsError());
     open_ = true;
+    interruptSlot_ = RegisterTempFile(temp_);
 }
 
 OutputFile::~OutputFile() { Discard(); }
@@ -59,35 +136,51 @@ std::size_t OutputFile::Read(void*, std::size_t) { return 0; }
 
 std::size_t OutputFile::Write(const void* buffer, std::size_t count) {
     std::size_t done = 0;
-    while (done < count) {
+    while (done < count && error_ == 0) {
         const DWORD chunk = DWORD(std::min<std::size_t>(count - done, 1u << 30));
         DWORD written = 0;
         if (!::WriteFile(reinterpret_cast<HANDLE>(file_.Get()), static_cast<const char*>(buffer) + done, chunk,
-                         &written, nullptr) ||
-            written == 0)
+                         &written, nullptr)) {
+            error_ = ::GetLastError();
             break;
+        }
+        if (written == 0) {
+            error_ = ERROR_DISK_FULL;
+            break;
+        }
         done += written;
     }
+    written_ += done;
     return done;
 }
 
 void OutputFile::Commit() {
-    const bool flushed = ::FlushFileBuffers(reinterpret_cast<HANDLE>(file_.Get())) != 0;
-    const bool closed = ::CloseHandle(reinterpret_cast<HANDLE>(file_.Release())) != 0;
-    if (!flushed || !closed) {
+    Check();
+    if (!::FlushFileBuffers(reinterpret_cast<HANDLE>(file_.Get()))) {
+        const std::uint32_t error = LastOsError();
         Discard();
-        throw EWriteError(packer_msg::kWriteFailed);
+        throw FileError(packer_msg::kCannotWrite, error);
+    }
+    if (!::CloseHandle(reinterpret_cast<HANDLE>(file_.Release()))) {
+        const std::uint32_t error = LastOsError();
+        Discard();
+        throw FileError(packer_msg::kCannotWrite, error);
     }
     if (!::MoveFileExW(Utf8ToWide(temp_).c_str(), Utf8ToWide(target_).c_str(),
                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        const std::uint32_t error = LastOsError();
         Discard();
-        throw EWriteError(packer_msg::kReplaceFailed);
+        throw FileError(packer_msg::kCannotReplace, error);
     }
+    UnregisterTempFile(interruptSlot_);
+    interruptSlot_ = -1;
     open_ = false;
 }
 
 void OutputFile::Discard() {
     file_.Reset();
+    UnregisterTempFile(interruptSlot_);
+    interruptSlot_ = -1;
     if (open_) ::DeleteFileW(Utf8ToWide(temp_).c_str());
     open_ = false;
 }

@@ -1,15 +1,126 @@
-// The packer's own one-line failure texts (English, for publishers' build
-// logs). "%s" stands for the argument FormatMessage1 puts in.
+// The packer's texts (English, for publishers' terminals and build logs):
+// its usage, its usage errors, its failures and refusals, and the lines of
+// its reports. A failure is printed as "packer: FILE: " and its text; "%s"
+// stands for the argument FormatMessage1 puts in.
 #pragma once
 
 namespace packer_msg {
+
+// Usage. Each command's own, and the whole.
+inline constexpr const char* kUsagePack =
+    "usage: packer pack IN OUT [--checksum SUMFILE] [--force]\n"
+    "  Packs IN into the container OUT and, with --checksum, writes its integrity record to SUMFILE.\n";
+inline constexpr const char* kUsageUnpack =
+    "usage: packer unpack IN OUT [--force]\n"
+    "  Writes the build that the container or SETUP.exe IN carries to OUT.\n";
+inline constexpr const char* kUsageInfo =
+    "usage: packer info FILE\n"
+    "  Shows what the container or SETUP.exe FILE holds.\n";
+inline constexpr const char* kUsageVerify =
+    "usage: packer verify SETUP.exe GAME.EXE\n"
+    "  Exits 0 when SETUP.exe carries exactly GAME.EXE, 1 otherwise.\n";
+inline constexpr const char* kUsageSetup =
+    "usage: packer setup PAYLOAD OUT [--stub STUB] [--force]\n"
+    "  Makes the SETUP.exe OUT carrying the game build PAYLOAD, from setup-stub.exe beside the packer\n"
+    "  or STUB.\n";
+inline constexpr const char* kUsage =
+    "usage: packer pack IN OUT [--checksum SUMFILE] [--force]   pack IN into the container OUT\n"
+    "       packer unpack IN OUT [--force]          write the build a container or SETUP.exe carries\n"
+    "       packer info FILE                        show what a container or SETUP.exe holds\n"
+    "       packer verify SETUP.exe GAME.EXE        check that SETUP.exe carries exactly GAME.EXE\n"
+    "       packer setup PAYLOAD OUT [--stub STUB] [--force]   make the SETUP.exe OUT carrying PAYLOAD\n"
+    "       packer --help | --version | COMMAND --help\n"
+    "--force replaces an output that looks like a mistake (a Windows program, a SETUP.exe or a container\n"
+    "where the command would not write one). Exit status: 0 done, 1 failed or refused, 2 wrong usage,\n"
+    "130 interrupted.\n";
+inline constexpr const char* kVersionLine = "packer %s\n";
+
+// Usage errors, one line before the usage.
+inline constexpr const char* kUsageErrorPrefix = "packer: ";
+inline constexpr const char* kNoCommand = "no command given";
+inline constexpr const char* kUnknownCommand = "unknown command '%s'";
+inline constexpr const char* kUnknownOption = "unknown option '%s'";
+inline constexpr const char* kMissingArgument = "missing argument %s";
+inline constexpr const char* kExtraArgument = "unexpected argument '%s'";
+inline constexpr const char* kOptionNeedsValue = "option %s needs a value";
+inline constexpr const char* kOptionTwice = "option %s is given twice";
+
+// Failures of the file system; the system's reason follows after ": ".
+inline constexpr const char* kCannotOpen = "cannot open";
+inline constexpr const char* kCannotRead = "cannot read";
+inline constexpr const char* kCannotWrite = "cannot write (it is left as it was)";
+inline constexpr const char* kCannotReplace = "cannot be replaced (it is left as it was)";
+inline constexpr const char* kCannotMakeTemp = "cannot make its temporary file %s beside it";
+inline constexpr const char* kStubNotFound =
+    "cannot open the SETUP stub: %s (it is looked for beside the packer; --stub PATH names another)";
+inline constexpr const char* kOutOfMemory = "not enough memory";
+// Written by the interrupt handler as it stands.
+inline constexpr char kInterrupted[] = "packer: interrupted; the unfinished output was removed\n";
+
+// Refusals of inputs and outputs before anything is written.
 inline constexpr const char* kSameFile = "is the same file as %s";
 inline constexpr const char* kDirectory = "is a directory";
 inline constexpr const char* kNotRegularOutput = "exists and is not a regular file; it is left alone";
 inline constexpr const char* kEmptyInput = "is empty; there is nothing to pack";
-inline constexpr const char* kTempFile = "cannot make a temporary file beside it";
-inline constexpr const char* kWriteFailed = "could not be written completely; it is left as it was";
-inline constexpr const char* kReplaceFailed = "could not be replaced; it is left as it was";
 inline constexpr const char* kNotExecutable = "is not a Windows program (no MZ/PE headers)";
 inline constexpr const char* kNotProgram = "is a DLL or driver, not a Windows program";
+inline constexpr const char* kPayloadIsSetup =
+    "is a SETUP.exe, not a game build: give the game's program (e.g. OVAK.EXE) to pack";
+// "%s" is what the existing file is (one of the kinds below).
+inline constexpr const char* kOutputIsProgram =
+    "exists and is a Windows program but not a SETUP.exe (the game build given in the wrong place?); "
+    "it is left alone: add --force to replace it, or remove it first";
+inline constexpr const char* kOutputExists =
+    "exists and is %s; it is left alone: add --force to replace it, or remove it first";
+inline constexpr const char* kKindSetup = "a SETUP.exe";
+inline constexpr const char* kKindContainer = "a container";
+inline constexpr const char* kKindProgram = "a Windows program";
+
+// What is wrong with a container or SETUP.exe read.
+inline constexpr const char* kNeither = "is neither a container nor a SETUP.exe";
+inline constexpr const char* kNeitherBecause = "is neither a container nor a SETUP.exe: %s";
+inline constexpr const char* kNotSetup = "is not a SETUP.exe: %s";
+inline constexpr const char* kIsContainer = "it is a payload container";
+inline constexpr const char* kNoPeHeaders = "no MZ/PE headers";
+inline constexpr const char* kContainerShort =
+    "is a damaged container: its header claims %s token-stream bytes, the file holds %s";
+inline constexpr const char* kContainerMalformed = "is a damaged container: its token stream is malformed or cut short";
+inline constexpr const char* kPayloadDamaged = "carries a damaged payload: %s";
+inline constexpr const char* kPayloadNotContainer = "the EXE resource is not a container";
+inline constexpr const char* kPayloadShort = "the container's header claims more token-stream bytes than it holds";
+inline constexpr const char* kPayloadMalformed = "its token stream is malformed or cut short";
+inline constexpr const char* kRecordSize = "its integrity record (EXESUM) is not 8 bytes";
+inline constexpr const char* kRecordMismatch = "the decoded build does not match its integrity record (EXESUM)";
+inline constexpr const char* kOtherBuild = "carries another build than %s";
+
+// Reports. Labels are padded to one column; the SHA-256 stands alone as
+// "sha256 <hex>", as sha256sum's digest can be compared with it.
+inline constexpr const char* kLabelSetup = "SETUP.exe     ";
+inline constexpr const char* kLabelContainer = "container     ";
+inline constexpr const char* kLabelFile = "file          ";
+inline constexpr const char* kLabelSignature = "signature     ";
+inline constexpr const char* kLabelTokens = "token stream  ";
+inline constexpr const char* kLabelDecoded = "decoded       ";
+inline constexpr const char* kLabelRatio = "ratio         ";
+inline constexpr const char* kLabelBuild = "build         ";
+inline constexpr const char* kLabelCrc = "crc32         ";
+inline constexpr const char* kLabelSigned = "signed        ";
+inline constexpr const char* kLabelKit = "kit version   ";
+inline constexpr const char* kSha256Prefix = "sha256 ";
+inline constexpr const char* kBytes = " bytes";
+inline constexpr const char* kRatioNote = " (container / decoded)";
+inline constexpr const char* kRecordChecked = " (matches its integrity record)";
+inline constexpr const char* kAuthenticode = "yes, Authenticode (%s bytes)";
+inline constexpr const char* kUnsigned = "no";
+inline constexpr const char* kUnknownKit = "unknown";
+inline constexpr const char* kPackingLabel = "packing ";
+// verify: one line when it matches; the sizes and digests of both otherwise.
+inline constexpr const char* kVerified = "%s carries exactly ";
+inline constexpr const char* kCarriedLine = "  carried      ";
+inline constexpr const char* kGivenLine = "  given        ";
+// setup's summary: "OUT: N bytes, carrying M bytes, crc32 X, sha256 H".
+inline constexpr const char* kSummaryCarrying = " bytes, carrying ";
+inline constexpr const char* kSummaryCrc = " bytes, crc32 ";
+inline constexpr const char* kSummarySha = ", sha256 ";
+
 }  // namespace packer_msg

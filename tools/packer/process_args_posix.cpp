@@ -11,3 +11,4 @@ std::vector<std::string> ProcessArguments(int argc, char** argv) {
 }
 
 bool ErrorOutputIsTerminal() { return isatty(fileno(stderr)) != 0; }
+bool IsPlatformHelpSwitch(const std::string&) { return false; }

@@ -1,7 +1,7 @@
 // Arguments from the wide command line: the narrow argv is in the ANSI code
 // page, which cannot hold every path.
 #include <windows.h>
-// after windows.h
+
 #include <io.h>
 #include <shellapi.h>
 
@@ -22,3 +22,4 @@ std::vector<std::string> ProcessArguments(int, char**) {
 }
 
 bool ErrorOutputIsTerminal() { return _isatty(_fileno(stderr)) != 0; }
+bool IsPlatformHelpSwitch(const std::string& arg) { return arg == "/?"; }

@@ -1,0 +1,57 @@
+// Finding the payload resources and the stub's version in a SETUP.exe.
+#include "setup_contents.h"
+
+#include "payload_checksum.h"
+#include "pe_messages.h"
+#include "pe_resources.h"
+#include "version_info.h"
+
+namespace {
+
+constexpr const char* kKitVersionKey = "KitVersion";
+
+std::string KitVersionOf(const ResourceTree& tree) {
+    for (const ResourceLeaf& leaf : tree.leaves) {
+        if (!(leaf.type == ResourceKey::Id(kRtVersion))) continue;
+        try {
+            if (auto version = VersionString(leaf.data, kKitVersionKey)) return *version;
+        } catch (const PeError&) {
+            // An unreadable version resource names no version.
+        }
+    }
+    return {};
+}
+
+}  // namespace
+
+bool IsSetupImage(const Bytes& image) {
+    if (!HasPeHeaders(image)) return false;
+    try {
+        ReadSetupContents(image);
+        return true;
+    } catch (const PeError&) {
+        return false;
+    }
+}
+
+SetupContents ReadSetupContents(const Bytes& image) {
+    const PeLayout pe = ReadPeLayout(image);
+    const ResourceTree tree = ReadResources(image, pe);
+    const ResourceKey rcData = ResourceKey::Id(kRtRcData);
+    const ResourceLeaf* container = tree.Find(rcData, ResourceKey::Name(payload::kPayloadResource));
+    const ResourceLeaf* record = tree.Find(rcData, ResourceKey::Name(payload::kChecksumResource));
+    RequirePe(container && record, pe_msg::kNoPayload);
+    SetupContents contents;
+    contents.container = container->data;
+    contents.checksumRecord = record->data;
+    contents.machine = pe.machine;
+    contents.signatureSize = pe.Directory(image, kPeSecurityDir).size;
+    contents.kitVersion = KitVersionOf(tree);
+    return contents;
+}
+
+std::string MachineName(std::uint16_t machine) {
+    if (machine == 0x14C) return "x86";
+    if (machine == 0x8664) return "x64";
+    return "machine " + std::to_string(machine);
+}

@@ -1,0 +1,29 @@
+// What a SETUP.exe carries, read back from its image: the payload container
+// and its integrity record (the raw-data resources "EXE" and "EXESUM"),
+// whether it is signed, and the kit version its stub names.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "pe_image.h"
+
+struct SetupContents {
+    Bytes container;
+    Bytes checksumRecord;
+    std::uint16_t machine = 0;
+    std::uint32_t signatureSize = 0;  // the certificate table's size; 0 when unsigned
+    std::string kitVersion;           // the stub's "KitVersion", empty when it names none
+};
+
+// True when the image is a PE image whose resources hold both payload
+// resources; false for anything else, however malformed.
+bool IsSetupImage(const Bytes& image);
+
+// Throws PeError when the headers or resources cannot be read or either
+// payload resource is missing. A version resource that cannot be read
+// leaves the kit version empty.
+SetupContents ReadSetupContents(const Bytes& image);
+
+// "x86", "x64" or the machine's number.
+std::string MachineName(std::uint16_t machine);

@@ -1,0 +1,35 @@
+// What the packer's commands work with: the output streams, whether to
+// show progress, and the file a failure is about; and the failures that
+// carry lines of detail after their one line.
+#pragma once
+
+#include <ostream>
+#include <string>
+
+#include "exceptions.h"
+
+struct CommandContext {
+    std::ostream& out;
+    std::ostream& err;
+    bool showProgress = false;
+    std::string file;  // named before the message of any failure
+};
+
+// A failure whose first line is the message; `details` (each line ending in
+// a line break) follow it.
+class DetailedFailure : public Exception {
+public:
+    DetailedFailure(std::string message, std::string details)
+        : Exception(std::move(message)), details_(std::move(details)) {}
+    const std::string& Details() const { return details_; }
+
+private:
+    std::string details_;
+};
+
+void Pack(CommandContext& c, const std::string& in, const std::string& out, const std::string* sum, bool force);
+void Unpack(CommandContext& c, const std::string& in, const std::string& out, bool force);
+void Setup(CommandContext& c, const std::string& payload, const std::string& out, const std::string& stub,
+           bool defaultStub, bool force);
+void Info(CommandContext& c, const std::string& in);
+void Verify(CommandContext& c, const std::string& setup, const std::string& game);

@@ -1,0 +1,26 @@
+// Interrupted runs leave no unfinished output. On SIGINT, SIGTERM or SIGHUP
+// (POSIX), or Ctrl-C, Ctrl-Break, closing the console, logging off or
+// shutting down (Windows), the handler removes every temporary file
+// registered here, writes one line to the error output and ends the process
+// with kInterruptedExit. An output's target is only ever replaced by a
+// rename of a complete temporary file, so it stays as it was.
+//
+// The handler does only what a signal handler may: the paths wait in static
+// buffers, ready for unlink() (DeleteFileW), and the process ends with
+// _exit() (TerminateProcess). Registering and unregistering happen on the
+// thread that writes the outputs.
+#pragma once
+
+#include <string>
+
+inline constexpr int kInterruptedExit = 130;
+
+// Installs the handlers; the packer's main() calls it once.
+void InstallInterruptHandlers();
+
+// Registers a temporary file to remove on an interrupt. Returns its slot,
+// or -1 when the path does not fit or every slot is taken (then the file is
+// left to the next run's clean-up of stale temporary files).
+int RegisterTempFile(const std::string& path);
+// Forgets a slot (before the file is renamed or removed); -1 is ignored.
+void UnregisterTempFile(int slot);

@@ -1,9 +1,6 @@
-// The kit version the packer reports (packer --version). The build defines
-// UPDATER_KIT_VERSION for the whole kit; a build without it is "dev".
+// The kit version the packer reports (packer --version): the build defines
+// UPDATER_KIT_VERSION for the whole kit from the VERSION file
+// (cmake/kit_version.cmake).
 #pragma once
-
-#ifndef UPDATER_KIT_VERSION
-#define UPDATER_KIT_VERSION "dev"
-#endif
 
 inline constexpr const char* kPackerVersion = UPDATER_KIT_VERSION;

@@ -13,13 +13,11 @@ namespace {
 class RangeDecoder {
 public:
     RangeDecoder(const std::uint8_t* in, const std::uint8_t* end) : in_(in), end_(end) {
-        // The encoder's first byte is always zero.
-        if (Next() != 0) overrun_ = true;
+        // The encoder's first byte, always zero, is not stored.
         for (int i = 0; i < 4; ++i) code_ = code_ << 8 | Next();
     }
 
-    // True once the decoder wanted a byte past the end, or the stream did
-    // not start as the encoder starts it.
+    // True once the decoder wanted a byte past the end.
     bool Failed() const { return overrun_; }
     bool AtEnd() const { return in_ == end_; }
 
@@ -130,7 +128,7 @@ bool ApplyPatch(const std::uint8_t* old, std::size_t oldSize, const std::uint8_t
     if (patchSize < std::size_t(kHeaderSize) || !h.Read(patch) || h.oldSize != oldSize || h.newSize != newSize)
         return false;
     const std::uint32_t oldLen = h.oldSize, newLen = h.newSize;
-    const unsigned lc = unsigned(h.contexts.lc), lpMask = (1u << h.contexts.lp) - 1, pbMask = (1u << h.contexts.pb) - 1;
+    const unsigned pbMask = (1u << h.pb) - 1;
 
     Model model;
     model.Init();
@@ -145,20 +143,9 @@ bool ApplyPatch(const std::uint8_t* old, std::size_t oldSize, const std::uint8_t
         const unsigned posState = p & pbMask;
         const std::uint32_t limit = oldLen + p;  // the largest distance allowed at p
         if (!rc.Bit(model.isMatch[state][posState])) {
-            const unsigned prev = p > 0 ? out[p - 1] : 0;
-            Prob* probs = model.literal[((p & lpMask) << lc) + (prev >> (8 - lc))];
-            unsigned sym = 1;
-            if (state >= kFirstMatchState && reps[0] <= limit) {
-                unsigned matchByte = byteAt(limit - reps[0]);
-                do {
-                    const unsigned matchBit = (matchByte >> 7) & 1;
-                    matchByte <<= 1;
-                    const unsigned bit = rc.Bit(probs[0x100 + (matchBit << 8) + sym]);
-                    sym = sym << 1 | bit;
-                    if (bit != matchBit) break;
-                } while (sym < 0x100);
-            }
-            while (sym < 0x100) sym = sym << 1 | rc.Bit(probs[sym]);
+            // The byte less the one at distance rep0, in the tree of the steps since the last match.
+            const unsigned base = reps[0] <= limit ? byteAt(limit - reps[0]) : 0;
+            const std::uint32_t sym = rc.Tree(model.literal[LiteralContext(state)], 8) + base;
             out[p++] = std::uint8_t(sym);
             state = NextStateAfterLiteral(state);
             continue;

@@ -194,11 +194,11 @@ std::vector<std::uint8_t> EncodePatch(const std::uint8_t* old, std::size_t oldSi
     std::vector<std::uint8_t> data(oldSize + newSize);
     std::copy(old, old + oldSize, data.begin());
     std::copy(newData, newData + newSize, data.begin() + std::ptrdiff_t(oldSize));
-    const Text text{data.data(), std::uint32_t(oldSize), std::uint32_t(newSize), options.contexts};
+    const Text text{data.data(), std::uint32_t(oldSize), std::uint32_t(newSize), options.pb};
 
     std::vector<std::uint8_t> out(patchfmt::kHeaderSize);
     patchfmt::Header header;
-    header.contexts = options.contexts;
+    header.pb = options.pb;
     header.oldSize = text.oldSize;
     header.newSize = text.newSize;
     header.Write(out.data());

@@ -10,7 +10,7 @@
 #include "codec/patch/patch_format.h"
 
 struct PatchOptions {
-    patchfmt::Contexts contexts;
+    int pb = 2;  // position bits of the contexts, 0..patchfmt::kMaxPb
     // A match this long is taken without weighing the others.
     std::uint32_t niceLength = 128;
 };

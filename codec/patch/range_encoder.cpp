@@ -99,6 +99,8 @@ void RangeEncoder::ReverseTree(Prob* probs, int bits, std::uint32_t symbol) {
 
 void RangeEncoder::Flush() {
     for (int i = 0; i < 5; ++i) ShiftLow();
+    // The first byte is always zero (nothing carries into it): it is left out.
+    out_.erase(out_.begin() + first_);
 }
 
 void RangeEncoder::ShiftLow() {

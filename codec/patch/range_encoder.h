@@ -2,6 +2,7 @@
 // decoder, and the prices of its bits in sixteenths of a bit.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -22,7 +23,8 @@ std::uint32_t ReverseTreePrice(const Prob* probs, int bits, std::uint32_t symbol
 
 class RangeEncoder {
 public:
-    explicit RangeEncoder(std::vector<std::uint8_t>& out) : out_(out) {}
+    // Appends to out.
+    explicit RangeEncoder(std::vector<std::uint8_t>& out) : out_(out), first_(std::ptrdiff_t(out.size())) {}
 
     void Bit(Prob& p, unsigned bit);
     void Direct(std::uint32_t value, int count);
@@ -35,6 +37,7 @@ private:
     void ShiftLow();
 
     std::vector<std::uint8_t>& out_;
+    std::ptrdiff_t first_;
     std::uint64_t low_ = 0;
     std::uint32_t range_ = 0xFFFFFFFFu;
     std::uint8_t cache_ = 0;

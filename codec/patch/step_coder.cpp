@@ -55,8 +55,7 @@ void Registers::Advance(const Step& step, std::uint32_t distance, std::uint32_t 
 
 StepCoder::StepCoder(const Text& text, std::vector<std::uint8_t>& out)
     : text_(text),
-      pbMask_((1u << text.contexts.pb) - 1),
-      lpMask_((1u << text.contexts.lp) - 1),
+      pbMask_((1u << text.pb) - 1),
       rc_(out),
       matchLenPrices_(kCachedLengths << kMaxPb),
       repLenPrices_(kCachedLengths << kMaxPb) {
@@ -64,9 +63,10 @@ StepCoder::StepCoder(const Text& text, std::vector<std::uint8_t>& out)
     RefreshPrices();
 }
 
-const Prob* StepCoder::LiteralProbs(std::uint32_t p) const {
-    const unsigned lc = unsigned(text_.contexts.lc);
-    return model_.literal[((p & lpMask_) << lc) + (text_.Prev(p) >> (8 - lc))];
+unsigned StepCoder::LiteralSymbol(std::uint32_t p, const Registers& regs) const {
+    const std::uint32_t g = text_.Limit(p);
+    const unsigned base = regs.reps[0] <= g ? text_.data[g - regs.reps[0]] : 0;
+    return (text_.data[g] - base) & 0xFF;
 }
 
 void StepCoder::Encode(const Step& step, std::uint32_t p, Registers& regs) {
@@ -75,27 +75,7 @@ void StepCoder::Encode(const Step& step, std::uint32_t p, Registers& regs) {
     const std::uint32_t distance = regs.DistanceOf(step);
     if (step.kind == StepKind::kLiteral) {
         rc_.Bit(model_.isMatch[s][posState], 0);
-        Prob* probs = const_cast<Prob*>(LiteralProbs(p));
-        const unsigned byte = text_.At(p);
-        unsigned sym = 1;
-        int i = 7;
-        if (s >= kFirstMatchState && regs.reps[0] <= text_.Limit(p)) {
-            const unsigned matchByte = text_.data[text_.Limit(p) - regs.reps[0]];
-            for (; i >= 0; --i) {
-                const unsigned matchBit = (matchByte >> i) & 1, bit = (byte >> i) & 1;
-                rc_.Bit(probs[0x100 + (matchBit << 8) + sym], bit);
-                sym = sym << 1 | bit;
-                if (bit != matchBit) {
-                    --i;
-                    break;
-                }
-            }
-        }
-        for (; i >= 0; --i) {
-            const unsigned bit = (byte >> i) & 1;
-            rc_.Bit(probs[sym], bit);
-            sym = sym << 1 | bit;
-        }
+        rc_.Tree(model_.literal[LiteralContext(s)], 8, LiteralSymbol(p, regs));
     } else {
         rc_.Bit(model_.isMatch[s][posState], 1);
         if (step.kind == StepKind::kMatch) {
@@ -241,27 +221,7 @@ void StepCoder::RefreshPrices() {
 std::uint32_t StepCoder::LiteralPrice(std::uint32_t p, const Registers& regs) const {
     const unsigned posState = p & pbMask_;
     std::uint32_t price = BitPrice(model_.isMatch[regs.state][posState], 0);
-    const Prob* probs = LiteralProbs(p);
-    const unsigned byte = text_.At(p);
-    unsigned sym = 1;
-    int i = 7;
-    if (regs.state >= kFirstMatchState && regs.reps[0] <= text_.Limit(p)) {
-        const unsigned matchByte = text_.data[text_.Limit(p) - regs.reps[0]];
-        for (; i >= 0; --i) {
-            const unsigned matchBit = (matchByte >> i) & 1, bit = (byte >> i) & 1;
-            price += BitPrice(probs[0x100 + (matchBit << 8) + sym], bit);
-            sym = sym << 1 | bit;
-            if (bit != matchBit) {
-                --i;
-                break;
-            }
-        }
-    }
-    for (; i >= 0; --i) {
-        const unsigned bit = (byte >> i) & 1;
-        price += BitPrice(probs[sym], bit);
-        sym = sym << 1 | bit;
-    }
+    price += TreePrice(model_.literal[LiteralContext(regs.state)], 8, LiteralSymbol(p, regs));
     return price;
 }
 

@@ -32,15 +32,13 @@ struct Registers {
     std::uint32_t DistanceOf(const Step& step) const;
 };
 
-// The bytes of OLD||NEW and the parameters that select contexts.
+// The bytes of OLD||NEW and the position bits of the contexts.
 struct Text {
     const std::uint8_t* data;  // OLD then NEW, one buffer
     std::uint32_t oldSize, newSize;
-    patchfmt::Contexts contexts;
+    int pb;
 
     std::uint32_t Limit(std::uint32_t p) const { return oldSize + p; }
-    std::uint8_t At(std::uint32_t p) const { return data[oldSize + p]; }
-    std::uint8_t Prev(std::uint32_t p) const { return p > 0 ? data[oldSize + p - 1] : 0; }
 };
 
 class StepCoder {
@@ -83,10 +81,11 @@ private:
     // The near coding's flag, sign and value, kInfinitePrice when it
     // cannot code the distance.
     bool NearCode(std::uint32_t distance, std::uint32_t anchor, bool& minus, std::uint32_t& value) const;
-    const patchfmt::Prob* LiteralProbs(std::uint32_t p) const;
+    // The literal's byte less the one at distance rep0.
+    unsigned LiteralSymbol(std::uint32_t p, const Registers& regs) const;
 
     const Text& text_;
-    unsigned pbMask_, lpMask_;
+    unsigned pbMask_;
     patchfmt::Model model_;
     RangeEncoder rc_;
     std::vector<std::uint32_t> matchLenPrices_, repLenPrices_;  // [posState][length]

@@ -195,11 +195,21 @@ bool ApplyPatch(const std::uint8_t* old, std::size_t oldSize, const std::uint8_t
             state = NextStateAfterRep(state);
         }
         if (len == 0 || len > newLen - p || dist > limit) return false;
+        // The part in OLD, then the part in NEW, which may overlap the output.
         std::uint32_t from = limit - dist;
-        if (from < oldLen) anchor = dist;
-        const std::uint32_t end = p + len;
-        while (from < oldLen && p < end) out[p++] = old[from++];
-        for (from -= oldLen; p < end;) out[p++] = out[from++];
+        if (from < oldLen) {
+            anchor = dist;
+            const std::uint32_t n = oldLen - from < len ? oldLen - from : len;
+            for (std::uint32_t i = 0; i < n; ++i) out[p + i] = old[from + i];
+            p += n;
+            from += n;
+            len -= n;
+        }
+        if (len > 0) {
+            const std::uint8_t* src = out + (from - oldLen);
+            for (std::uint32_t i = 0; i < len; ++i) out[p + i] = src[i];
+            p += len;
+        }
     }
     return !rc.Failed() && rc.AtEnd();
 }

@@ -18,7 +18,7 @@ namespace {
 
 using namespace patchfmt;
 
-constexpr std::uint32_t kWindow = 4096;
+constexpr std::uint32_t kWindow = 1024;
 constexpr std::uint32_t kRefreshSteps = 128;  // steps coded between refreshes of the cached prices
 
 struct Node {

@@ -171,7 +171,9 @@ TEST_F(PatchDamage, FlippedBytesStayInBoundsAndTheHeaderIsChecked) {
             Bytes damaged = patch_;
             damaged[i] ^= mask;
             const bool ok = Apply(old_, damaged, new_.size());
-            if (i < std::size_t(patchfmt::kHeaderSize)) EXPECT_FALSE(ok) << i;
+            if (i < std::size_t(patchfmt::kHeaderSize)) {
+                EXPECT_FALSE(ok) << i;
+            }
             refused += !ok;
         }
     }

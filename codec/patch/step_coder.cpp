@@ -83,11 +83,10 @@ void StepCoder::Encode(const Step& step, std::uint32_t p, Registers& regs) {
             EncodeLength(model_.matchLen, step.length, posState);
             bool minus = false;
             std::uint32_t nearValue = 0;
-            const bool nearOk = NearCode(distance, regs.anchor, minus, nearValue);
+            NearCode(distance, regs.anchor, minus, nearValue);
             const std::uint32_t farPrice = BitPrice(model_.isNear[s], 0) + ValuePrice(far_, distance - 1, step.length);
-            const std::uint32_t nearPrice = nearOk ? BitPrice(model_.isNear[s], 1) + BitPrice(model_.isMinus, minus) +
-                                                         ValuePrice(near_, nearValue, step.length)
-                                                   : kInfinitePrice;
+            const std::uint32_t nearPrice = BitPrice(model_.isNear[s], 1) + BitPrice(model_.isMinus, minus) +
+                                            ValuePrice(near_, nearValue, step.length);
             if (nearPrice < farPrice) {
                 rc_.Bit(model_.isNear[s], 1);
                 rc_.Bit(model_.isMinus, minus);
@@ -154,7 +153,7 @@ void StepCoder::EncodeDistance(DistanceModel& m, std::uint32_t value, std::uint3
     rc_.ReverseTree(m.align, kAlignBits, rest & ((1u << kAlignBits) - 1));
 }
 
-bool StepCoder::NearCode(std::uint32_t distance, std::uint32_t anchor, bool& minus, std::uint32_t& value) const {
+void StepCoder::NearCode(std::uint32_t distance, std::uint32_t anchor, bool& minus, std::uint32_t& value) {
     if (distance >= anchor) {
         minus = false;
         value = distance - anchor;
@@ -162,7 +161,6 @@ bool StepCoder::NearCode(std::uint32_t distance, std::uint32_t anchor, bool& min
         minus = true;
         value = anchor - 1 - distance;
     }
-    return true;
 }
 
 std::uint32_t StepCoder::LengthPrice(const LengthModel& m, std::uint32_t length, unsigned posState) const {

@@ -78,9 +78,9 @@ private:
     std::uint32_t LengthPrice(const patchfmt::LengthModel& m, std::uint32_t length, unsigned posState) const;
     static void FillDistancePrices(const patchfmt::DistanceModel& m, DistancePrices& prices);
     static std::uint32_t ValuePrice(const DistancePrices& prices, std::uint32_t value, std::uint32_t length);
-    // The near coding's flag, sign and value, kInfinitePrice when it
-    // cannot code the distance.
-    bool NearCode(std::uint32_t distance, std::uint32_t anchor, bool& minus, std::uint32_t& value) const;
+    // The near coding's sign and value of a distance: any distance below
+    // the limit has one, as the anchor is below it too.
+    static void NearCode(std::uint32_t distance, std::uint32_t anchor, bool& minus, std::uint32_t& value);
     // The literal's byte less the one at distance rep0.
     unsigned LiteralSymbol(std::uint32_t p, const Registers& regs) const;
 

@@ -27,11 +27,11 @@
 #include <string>
 #include <vector>
 
-#include "bench/versus_tools.h"
-#include "engine/decoder.h"
-#include "kit/stream.h"
-#include "tools/packer/cli.h"
-#include "tools/packer/optimal_parse.h"
+#include "cli.h"
+#include "decoder.h"
+#include "encoder.h"
+#include "stream.h"
+#include "versus_tools.h"
 
 namespace {
 
@@ -165,8 +165,8 @@ void BenchSetup(const std::string& file, const std::string& stub) {
     }
     std::error_code ec;
     std::printf("packer setup %s (%ju bytes) -> %ju bytes: %.3f s (best of 3)\n", file.c_str(),
-                std::uintmax_t(std::filesystem::file_size(file, ec)), std::uintmax_t(std::filesystem::file_size(out, ec)),
-                best);
+                std::uintmax_t(std::filesystem::file_size(file, ec)),
+                std::uintmax_t(std::filesystem::file_size(out, ec)), best);
     std::filesystem::remove(out, ec);
 }
 

@@ -21,12 +21,12 @@
 #include <string>
 #include <vector>
 
-#include "codec/patch/patch_decode.h"
-#include "codec/patch/patch_encode.h"
-#include "engine/decoder.h"
-#include "engine/payload_format.h"
-#include "kit/stream.h"
-#include "tools/packer/optimal_parse.h"
+#include "patch_decode.h"
+#include "patch_encode.h"
+#include "decoder.h"
+#include "payload_format.h"
+#include "stream.h"
+#include "encoder.h"
 
 namespace {
 

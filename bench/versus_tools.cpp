@@ -2,7 +2,7 @@
 // a file, timed on the wall clock; its peak memory comes from wait4. The two
 // commands of a comparison take turns, so a busy spell of the machine falls
 // on both, and each keeps its best run.
-#include "bench/versus_tools.h"
+#include "versus_tools.h"
 
 #include <fcntl.h>
 #include <sys/resource.h>

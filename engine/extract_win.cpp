@@ -26,14 +26,14 @@
 
 #include <optional>
 
-#include "engine/extract.h"
-#include "engine/payload_format.h"
-#include "engine/replace_contents.h"
-#include "kit/exceptions.h"
-#include "kit/file_stream.h"
-#include "kit/resource_stream.h"
-#include "kit/text.h"
-#include "kit/win_handles.h"
+#include "exceptions.h"
+#include "extract.h"
+#include "file_stream.h"
+#include "payload_format.h"
+#include "replace_contents.h"
+#include "resource_stream.h"
+#include "text.h"
+#include "win_handles.h"
 
 namespace {
 

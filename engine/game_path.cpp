@@ -2,7 +2,12 @@
 // executable's path in it. Checked on the text alone, before any file is
 // opened: a value that is not an absolute folder would make the update
 // write somewhere the user never chose (the current folder, a device).
-#include "engine/game_path.h"
+// Percent signs are characters like any other: a folder may be named
+// "50%off%", and a value whose "%VAR%" nobody expanded names a folder that
+// does not exist, which the update reports as it reports any folder it
+// cannot write into. A variable at the start ("%ProgramFiles%\...") is not
+// absolute and is refused here.
+#include "game_path.h"
 
 namespace {
 
@@ -10,7 +15,9 @@ bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 bool IsDriveLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
 // "C:\..." or "C:/...".
-bool IsDrivePath(const std::string& p) { return p.size() >= 3 && IsDriveLetter(p[0]) && p[1] == ':' && IsSeparator(p[2]); }
+bool IsDrivePath(const std::string& p) {
+    return p.size() >= 3 && IsDriveLetter(p[0]) && p[1] == ':' && IsSeparator(p[2]);
+}
 
 // "\\server\share...": a server name that is not "." or "?" (those are the
 // device namespaces) and a share name, both non-empty.
@@ -25,24 +32,10 @@ bool IsUncPath(const std::string& p) {
     return shareEnd > serverEnd + 1;
 }
 
-// A "%NAME%" that nobody expanded: two percent signs with a name between
-// them and no separator.
-bool HasUnexpandedVariable(const std::string& p) {
-    for (std::size_t open = p.find('%'); open != std::string::npos; open = p.find('%', open + 1)) {
-        std::size_t close = p.find('%', open + 1);
-        if (close == std::string::npos) return false;
-        bool plainName = close > open + 1;
-        for (std::size_t i = open + 1; i < close && plainName; ++i) plainName = !IsSeparator(p[i]);
-        if (plainName) return true;
-    }
-    return false;
-}
-
 }  // namespace
 
 std::string GameExecutablePath(const std::string& installDir) {
     if (!IsDrivePath(installDir) && !IsUncPath(installDir)) return {};
-    if (HasUnexpandedVariable(installDir)) return {};
     const bool closed = IsSeparator(installDir.back());
     return installDir + (closed ? "" : "\\") + kGameExecutable;
 }

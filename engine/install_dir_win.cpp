@@ -9,10 +9,10 @@
 #include <cwchar>
 #include <vector>
 
-#include "engine/install_dir.h"
-#include "kit/exceptions.h"
-#include "kit/text.h"
-#include "kit/win_handles.h"
+#include "exceptions.h"
+#include "install_dir.h"
+#include "text.h"
+#include "win_handles.h"
 
 namespace {
 constexpr const wchar_t* kKeyPath = L"Software\\KARVOS";
@@ -23,8 +23,8 @@ constexpr const char* kValueNameUtf8 = "GameDir";
 
 std::string ReadInstallDir() {
     UniqueRegKey key;
-    if (::RegCreateKeyExW(HKEY_CURRENT_USER, kKeyPath, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,
-                          nullptr, key.Put(), nullptr) != ERROR_SUCCESS)
+    if (::RegCreateKeyExW(HKEY_CURRENT_USER, kKeyPath, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr,
+                          key.Put(), nullptr) != ERROR_SUCCESS)
         return {};
     UniqueRegKey subkey;
     if (::RegOpenKeyExW(key.Get(), kSubkey, 0, KEY_ALL_ACCESS, subkey.Put()) != ERROR_SUCCESS) return {};

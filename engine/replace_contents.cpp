@@ -1,46 +1,62 @@
 // The order of a crash-safe replacement. The target is never written: the
-// new bytes go to a temporary file created new in the same folder, are
-// flushed to the device, and only then take the target's place by one
-// rename-like switch (the site's SwitchIn). So a kill, a power cut or a
+// new bytes are decoded straight into a temporary file created new in the
+// same folder, in the decoder's 1 MiB writes, while their length and CRC-32
+// are counted; only when both match the integrity record is the file
+// flushed to the device and switched into the target's place by one
+// rename-like step (the site's SwitchIn). So a kill, a power cut or a
 // failure at any moment leaves the target either untouched or completely
-// replaced, and the old file is never read, whatever its size: memory is the
-// decoded payload plus the decoder's few MB.
+// replaced. The old file is never read and the decoded payload is never
+// held whole: memory is the container and the decoder's few MB, whatever
+// the payload's size.
 //
 // The order also keeps the messages a user sees when several things are
 // wrong at once: a target that cannot be replaced is told before a damaged
-// payload, as the target used to be opened before decoding began; and a
-// damaged payload is found before anything is written.
-#include "engine/replace_contents.h"
+// payload, and a damaged payload (malformed, or not what the record says)
+// removes the temporary file and never reaches the target.
+#include "replace_contents.h"
 
-#include <algorithm>
+#include "crc32.h"
+#include "decoder.h"
+#include "exceptions.h"
+#include "payload_format.h"
+#include "stream.h"
 
-#include "engine/crc32.h"
-#include "engine/decoder.h"
-#include "engine/payload_format.h"
-#include "kit/exceptions.h"
-#include "kit/stream.h"
+namespace {
 
-std::vector<std::uint8_t> DecodeChecked(TStream& source, const std::optional<payload::ChecksumRecord>& check) {
-    TMemoryStream decoded;
-    // With the record the length is known: room for it at once, so the bytes
-    // are never held twice while the buffer grows.
-    if (check && check->decodedLength > 0) decoded.SetCapacity(std::size_t(check->decodedLength));
-    DecodePayload(source, decoded);
-    std::vector<std::uint8_t> bytes = decoded.TakeBytes();
-    if (check && (bytes.size() != std::size_t(std::max(check->decodedLength, 0)) ||
-                  Crc32(bytes.data(), bytes.size()) != check->crc32))
-        throw EReadError(msg::kReadError);
-    return bytes;
-}
+// Passes every write on to the temporary file, counting the bytes and
+// their CRC-32 as they go.
+class TCountingWriter : public TStream {
+public:
+    explicit TCountingWriter(TStream& target) : target_(target) {}
+
+    std::size_t Read(void*, std::size_t) override { return 0; }
+    std::size_t Write(const void* buffer, std::size_t count) override {
+        const std::size_t written = target_.Write(buffer, count);
+        crc_ = Crc32(buffer, written, crc_);
+        length_ += written;
+        return written;
+    }
+
+    bool Matches(const payload::ChecksumRecord& record) const {
+        return record.decodedLength >= 0 && length_ == std::uint64_t(record.decodedLength) && crc_ == record.crc32;
+    }
+
+private:
+    TStream& target_;
+    std::uint32_t crc_ = 0;
+    std::uint64_t length_ = 0;
+};
+
+}  // namespace
 
 void ReplaceWithPayload(TStream& source, const std::optional<payload::ChecksumRecord>& check, TReplaceSite& site) {
     site.RemoveLeftover();
     site.CheckTarget();
-    const std::vector<std::uint8_t> bytes = DecodeChecked(source, check);
     TStream& temporary = site.CreateTemporary();
     try {
-        for (std::size_t at = 0; at < bytes.size(); at += payload::kBlockSize)
-            temporary.WriteBuffer(bytes.data() + at, std::min<std::size_t>(payload::kBlockSize, bytes.size() - at));
+        TCountingWriter counted(temporary);
+        DecodePayload(source, counted);
+        if (check && !counted.Matches(*check)) throw EReadError(msg::kReadError);
         site.CloseTemporary();
         site.SwitchIn();
     } catch (...) {

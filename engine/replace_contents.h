@@ -2,11 +2,9 @@
 // every instant, either exactly its old bytes or exactly the new ones.
 #pragma once
 
-#include <cstdint>
 #include <optional>
-#include <vector>
 
-#include "engine/payload_checksum.h"
+#include "payload_checksum.h"
 
 class TStream;
 
@@ -38,13 +36,12 @@ public:
     virtual void RemoveTemporary() noexcept = 0;
 };
 
-// Decodes the container read from `source` in memory and checks the result
-// against `check` when given; a mismatch is the read error. Nothing is
-// written anywhere.
-std::vector<std::uint8_t> DecodeChecked(TStream& source, const std::optional<payload::ChecksumRecord>& check);
-
-// The whole replacement: removes a leftover, checks the target, decodes and
-// checks the payload, writes it to the temporary file, flushes, closes and
-// switches it in. A failure before the switch removes the temporary file
-// and leaves the target untouched; the exception goes on.
+// The whole replacement: removes a leftover, checks the target, creates the
+// temporary file and decodes the container from `source` into it, checks
+// the decoded length and CRC-32 against `check` when given (a mismatch is
+// the read error), then flushes, closes and switches it in. Without a record
+// only the decoder's own checks stand: a container that decodes without
+// error to the length its header gives is written. A failure before the
+// switch removes the temporary file and leaves the target untouched; the
+// exception goes on.
 void ReplaceWithPayload(TStream& source, const std::optional<payload::ChecksumRecord>& check, TReplaceSite& site);

@@ -6,11 +6,11 @@
 #include <cstdlib>
 #include <vector>
 
-#include "engine/payload_format.h"
+#include "payload_format.h"
 
-#include "engine/decoder.h"
-#include "kit/exceptions.h"
-#include "kit/stream.h"
+#include "decoder.h"
+#include "exceptions.h"
+#include "stream.h"
 
 namespace {
 // A checksum of what it is given and the size of each write; the output

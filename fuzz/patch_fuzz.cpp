@@ -9,8 +9,8 @@
 #include <memory>
 #include <vector>
 
-#include "codec/patch/patch_decode.h"
-#include "codec/patch/patch_encode.h"
+#include "patch_decode.h"
+#include "patch_encode.h"
 
 namespace {
 

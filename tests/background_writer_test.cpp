@@ -9,10 +9,10 @@
 #include <stdexcept>
 #include <vector>
 
-#include "kit/exceptions.h"
-#include "kit/stream.h"
-#include "tools/packer/background_writer.h"
-#include "tools/packer/run_together.h"
+#include "background_writer.h"
+#include "exceptions.h"
+#include "run_together.h"
+#include "stream.h"
 
 namespace {
 

@@ -6,12 +6,19 @@
 #include <optional>
 #include <vector>
 
-#include "engine/payload_format.h"
+#include "payload_format.h"
 
 class TokenWriter {
 public:
-    TokenWriter& Literal(std::uint8_t b) { Flag(false); bytes_.push_back(b); return *this; }
-    TokenWriter& Literals(const std::vector<std::uint8_t>& bs) { for (auto b : bs) Literal(b); return *this; }
+    TokenWriter& Literal(std::uint8_t b) {
+        Flag(false);
+        bytes_.push_back(b);
+        return *this;
+    }
+    TokenWriter& Literals(const std::vector<std::uint8_t>& bs) {
+        for (auto b : bs) Literal(b);
+        return *this;
+    }
     TokenWriter& Run(const std::vector<std::uint8_t>& bs) {  // 9..40 bytes
         Coded({payload::LiteralRunByte(unsigned(bs.size()))});
         bytes_.insert(bytes_.end(), bs.begin(), bs.end());
@@ -31,18 +38,24 @@ public:
         return *this;
     }
     // Appends the flag byte that would follow a full last group.
-    TokenWriter& TrailingFlag(std::uint8_t value = 0) { bytes_.push_back(value); return *this; }
+    TokenWriter& TrailingFlag(std::uint8_t value = 0) {
+        bytes_.push_back(value);
+        return *this;
+    }
     // A run of `count` copies of b: one literal, then distance-1 matches.
     TokenWriter& RunOf(std::uint8_t b, long count) {
         Literal(b);
         for (long left = count - 1; left > 0;) {
-            long c = left >= payload::kFarCount255   ? payload::kFarCount255
-                     : left >= payload::kFarCount254 ? payload::kFarCount254
+            long c = left >= payload::kFarCount255        ? payload::kFarCount255
+                     : left >= payload::kFarCount254      ? payload::kFarCount254
                      : left >= payload::kFarMaxPlainCount ? payload::kFarMaxPlainCount
                                                           : left;
-            if (c >= payload::kFarMinCount) Far(1, unsigned(c));
-            else if (c == 2) Short(1, 2);
-            else Literal(b);
+            if (c >= payload::kFarMinCount)
+                Far(1, unsigned(c));
+            else if (c == 2)
+                Short(1, 2);
+            else
+                Literal(b);
             left -= c;
         }
         return *this;

@@ -7,9 +7,9 @@
 #include <string>
 
 #include "container_builder.h"
-#include "engine/decoder.h"
-#include "kit/exceptions.h"
-#include "kit/stream.h"
+#include "decoder.h"
+#include "exceptions.h"
+#include "stream.h"
 
 // The largest single allocation made while `tracking` is set, to show what
 // a decode reserves.
@@ -90,7 +90,10 @@ Bytes Seq(std::size_t n, std::uint8_t first = 1) {
     for (std::size_t i = 0; i < n; ++i) v[i] = std::uint8_t(first + i);
     return v;
 }
-Bytes Cat(Bytes a, const Bytes& b) { a.insert(a.end(), b.begin(), b.end()); return a; }
+Bytes Cat(Bytes a, const Bytes& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
 
 struct TokenCase {
     const char* name;
@@ -126,8 +129,7 @@ std::vector<TokenCase> TokenCases() {
         {"short 7E is distance 32 count 4", TokenWriter().Literals(Seq(32)).Coded({0x7E}), Cat(Seq(32), Seq(4))},
         {"short 06 after A B repeats ABAB", TokenWriter().Literals({'A', 'B'}).Coded({0x06}),
          Bytes{'A', 'B', 'A', 'B', 'A', 'B'}},
-        {"near BF FF is distance 1024 count 18",
-         TokenWriter().Literals(Periodic(Seq(251), 1024)).Coded({0xBF, 0xFF}),
+        {"near BF FF is distance 1024 count 18", TokenWriter().Literals(Periodic(Seq(251), 1024)).Coded({0xBF, 0xFF}),
          Cat(Periodic(Seq(251), 1024), Seq(18))},
         {"near 80 00 is distance 1 count 3", TokenWriter().Literal('Z').Coded({0x80, 0x00}), Repeat('Z', 4)},
         {"far distance 1 count 4096 after one byte", TokenWriter().Literal('Q').Far(1, 4096), Repeat('Q', 4097)},
@@ -188,7 +190,10 @@ TEST(Decoder, AnOvershootingLastTokenIsWrittenWhole) {
 }
 
 TEST(Decoder, WriteSequenceDependsOnlyOnTheDecodedLength) {
-    struct Case { long length; std::vector<long> writes; };
+    struct Case {
+        long length;
+        std::vector<long> writes;
+    };
     const Case cases[] = {
         {1, {1}},
         {2 * kMiB - 1, {2 * kMiB - 1}},
@@ -217,7 +222,11 @@ TEST(Decoder, MatchesReachBackAcrossAFlush) {
     const long length = 2 * kMiB + 100;
     while (total < length) {
         long c = std::min(256L, length - total);
-        if (c < 3) { w.Literal(period[total % 1000]); c = 1; } else w.Far(1000, unsigned(c));
+        if (c < 3) {
+            w.Literal(period[total % 1000]);
+            c = 1;
+        } else
+            w.Far(1000, unsigned(c));
         total += c;
     }
     auto d = Decode(w.Container(std::int32_t(length)));
@@ -249,7 +258,10 @@ TEST(Decoder, ACutContainerFailsBeforeWritingAnything) {
 }
 
 TEST(Decoder, MalformedContainersRaiseTheReadError) {
-    struct Case { const char* name; Bytes container; };
+    struct Case {
+        const char* name;
+        Bytes container;
+    };
     const Case cases[] = {
         {"literal past N", TokenWriter().Literals({1, 2}).Container(3)},
         {"literal run past N", TokenWriter().Coded({0x7F}).Literal(1).Container(40)},
@@ -286,21 +298,37 @@ bool ReferenceDecode(const Bytes& c, Bytes& out) {
     const std::int32_t n = header.tokenStreamLength, l = header.decodedLength;
     if (n < 0 || c.size() < 16 + std::size_t(n)) return false;
     std::size_t ip = 16, end = 16 + std::size_t(n);
-    auto take = [&](std::uint8_t& b) { if (ip >= end) return false; b = c[ip++]; return true; };
+    auto take = [&](std::uint8_t& b) {
+        if (ip >= end) return false;
+        b = c[ip++];
+        return true;
+    };
     std::uint8_t flags = 0;
     int bits = 0;
     while (std::int64_t(out.size()) < l) {
-        if (bits == 0) { if (!take(flags)) return false; bits = 8; }
+        if (bits == 0) {
+            if (!take(flags)) return false;
+            bits = 8;
+        }
         std::uint8_t e, f, g;
         if (!take(e)) return false;
-        if (!(flags & 0x80)) { out.push_back(e); }
-        else if (e < 0x80 && (e & 3) == 3) {
-            for (int i = 0; i < ((e >> 2) & 31) + 9; ++i) { if (!take(f)) return false; out.push_back(f); }
+        if (!(flags & 0x80)) {
+            out.push_back(e);
+        } else if (e < 0x80 && (e & 3) == 3) {
+            for (int i = 0; i < ((e >> 2) & 31) + 9; ++i) {
+                if (!take(f)) return false;
+                out.push_back(f);
+            }
         } else {
             unsigned dist, count;
-            if (e < 0x80) { dist = (e >> 2) + 1; count = (e & 3) + 2; }
-            else if (e < 0xC0) { if (!take(f)) return false; dist = ((e & 63) << 4 | f >> 4) + 1; count = (f & 15) + 3; }
-            else {
+            if (e < 0x80) {
+                dist = (e >> 2) + 1;
+                count = (e & 3) + 2;
+            } else if (e < 0xC0) {
+                if (!take(f)) return false;
+                dist = ((e & 63) << 4 | f >> 4) + 1;
+                count = (f & 15) + 3;
+            } else {
                 if (!take(f) || !take(g)) return false;
                 dist = ((e & 63) << 8 | f) + 1;
                 count = g < 254 ? g + 3u : g == 254 ? 1024u : 4096u;
@@ -327,17 +355,36 @@ TEST(Decoder, AgreesWithAStepByStepReferenceOnRandomContainers) {
         for (int t = 0; t < tokens; ++t) {
             unsigned form = pick(0, 9);
             unsigned back = unsigned(std::min<long>(produced, 16384));
-            if (form <= 3 || back == 0) { w.Literal(std::uint8_t(rng())); produced += 1; }
-            else if (form == 4) { Bytes r(pick(9, 40)); for (auto& b : r) b = std::uint8_t(rng()); w.Run(r); produced += long(r.size()); }
-            else if (form == 5) { unsigned c = pick(2, 4); w.Short(pick(1, std::min(back, 32u)), c); produced += c; }
-            else if (form == 6) { unsigned c = pick(3, 18); w.Near(pick(1, std::min(back, 1024u)), c); produced += c; }
-            else { unsigned c = form == 9 ? (rng() % 2 ? 1024 : 4096) : pick(3, 256); w.Far(pick(1, back), c); produced += c; }
+            if (form <= 3 || back == 0) {
+                w.Literal(std::uint8_t(rng()));
+                produced += 1;
+            } else if (form == 4) {
+                Bytes r(pick(9, 40));
+                for (auto& b : r) b = std::uint8_t(rng());
+                w.Run(r);
+                produced += long(r.size());
+            } else if (form == 5) {
+                unsigned c = pick(2, 4);
+                w.Short(pick(1, std::min(back, 32u)), c);
+                produced += c;
+            } else if (form == 6) {
+                unsigned c = pick(3, 18);
+                w.Near(pick(1, std::min(back, 1024u)), c);
+                produced += c;
+            } else {
+                unsigned c = form == 9 ? (rng() % 2 ? 1024 : 4096) : pick(3, 256);
+                w.Far(pick(1, back), c);
+                produced += c;
+            }
         }
         Bytes container = w.Container(std::int32_t(produced));
         unsigned damage = pick(0, 9);
-        if (damage == 0) container.resize(pick(0, unsigned(container.size())));
-        else if (damage == 1) container[pick(16, unsigned(container.size() - 1))] = std::uint8_t(rng());
-        else if (damage == 2) w.Container(std::int32_t(produced + pick(1, 5000))).swap(container);
+        if (damage == 0)
+            container.resize(pick(0, unsigned(container.size())));
+        else if (damage == 1)
+            container[pick(16, unsigned(container.size() - 1))] = std::uint8_t(rng());
+        else if (damage == 2)
+            w.Container(std::int32_t(produced + pick(1, 5000))).swap(container);
 
         Bytes want;
         bool ok = ReferenceDecode(container, want);

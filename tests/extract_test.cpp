@@ -11,13 +11,13 @@
 #include <iterator>
 #include <set>
 
-#include "engine/extract.h"
-#include "engine/payload_format.h"
-#include "kit/exceptions.h"
-#include "kit/file_stream.h"
-#include "kit/resource_stream.h"
-#include "kit/text.h"
-#include "kit/win_handles.h"
+#include "exceptions.h"
+#include "extract.h"
+#include "file_stream.h"
+#include "payload_format.h"
+#include "resource_stream.h"
+#include "text.h"
+#include "win_handles.h"
 
 namespace {
 
@@ -47,8 +47,7 @@ std::set<std::string> Listing(const fs::path& dir) {
 template <typename E = Exception>
 std::string Extract(const std::string& resource, const std::string& target) {
     try {
-        ExtractPayload(resource, target);
-        return "";
+        return ExtractPayload(resource, target) ? "" : "ExtractPayload returned false";
     } catch (const E& e) {
         return e.what();
     }
@@ -76,12 +75,13 @@ protected:
     const Bytes old_ = Bytes(123457, 0x6F);
 };
 
-TEST_P(Extraction, WritesANewFileAndReturnsTrue) {
+TEST_P(Extraction, WritesANewFileReturnsTrueAndClosesIt) {
     EXPECT_EQ(Extract("EXE", target_), "");
     EXPECT_EQ(ReadAll(target_), Resource("GOODRAW"));
     EXPECT_EQ(Listing(dir_), std::set<std::string>{"OVAK.EXE"});
     // Closed on return: another opener gets the file at once, exclusively.
-    UniqueFile again(::CreateFileW(target_.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+    UniqueFile again(
+        ::CreateFileW(target_.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr));
     EXPECT_TRUE(again);
 }
 
@@ -145,8 +145,8 @@ TEST_P(Extraction, ATargetHeldOpenByAnotherProcessIsRefused) {
     const fs::path helper = fs::path(self).parent_path() / L"hold_file.exe";
     UniqueKernelHandle ready(::CreateEventW(nullptr, TRUE, FALSE, L"updater_test_ready"));
     UniqueKernelHandle quit(::CreateEventW(nullptr, TRUE, FALSE, L"updater_test_quit"));
-    std::wstring command = L"\"" + helper.wstring() + L"\" \"" + target_.wstring() +
-                           L"\" updater_test_ready updater_test_quit";
+    std::wstring command =
+        L"\"" + helper.wstring() + L"\" \"" + target_.wstring() + L"\" updater_test_ready updater_test_quit";
     STARTUPINFOW si{};
     si.cb = sizeof si;
     PROCESS_INFORMATION pi{};
@@ -215,10 +215,11 @@ TEST_P(Extraction, AFullDiskLeavesThePreviousBytes) {
     const fs::path target = dir / L"OVAK.EXE", filler = dir / L"filler";
     const Bytes old(100000, 0x33);
     WriteAll(target, old);
-    {   // Fill the disk, then free 64 KB: less than the payload needs.
+    {  // Fill the disk, then free 64 KB: less than the payload needs.
         std::ofstream f(filler, std::ios::binary);
         const Bytes chunk(4096, 0);
-        while (f.write(reinterpret_cast<const char*>(chunk.data()), std::streamsize(chunk.size()))) {}
+        while (f.write(reinterpret_cast<const char*>(chunk.data()), std::streamsize(chunk.size()))) {
+        }
     }
     fs::resize_file(filler, fs::file_size(filler) > 65536 ? fs::file_size(filler) - 65536 : 0);
 
@@ -229,6 +230,8 @@ TEST_P(Extraction, AFullDiskLeavesThePreviousBytes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, Extraction, ::testing::Values(L"updater_extract", L"ゲーム フォルダ"),
-                         [](const auto& info) { return info.index == 0 ? std::string("Ascii") : std::string("Japanese"); });
+                         [](const auto& info) {
+                             return info.index == 0 ? std::string("Ascii") : std::string("Japanese");
+                         });
 
 }  // namespace

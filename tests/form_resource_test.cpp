@@ -3,7 +3,7 @@
 // the error names).
 #include <gtest/gtest.h>
 
-#include "kit/form_resource.h"
+#include "form_resource.h"
 
 namespace {
 
@@ -113,10 +113,10 @@ TEST(FormResource, MalformedResourcesNameTheLine) {
          " control TLabel A\n  Width = 1\n  Height = 1\n end\nend\n",
          8},
         {"control without size", "window T\n Width = 1\n Height = 1\n control TLabel A\n  Width = 1\n end\nend\n", 6},
-        {"caption on an image",
-         "window T\n Width = 1\n Height = 1\n control TImage I\n  Caption = \"x\"\n end\nend\n", 5},
-        {"click on a label",
-         "window T\n Width = 1\n Height = 1\n control TLabel L\n  OnClick = LClick\n end\nend\n", 5},
+        {"caption on an image", "window T\n Width = 1\n Height = 1\n control TImage I\n  Caption = \"x\"\n end\nend\n",
+         5},
+        {"click on a label", "window T\n Width = 1\n Height = 1\n control TLabel L\n  OnClick = LClick\n end\nend\n",
+         5},
         {"duplicate tab order",
          "window T\n Width = 1\n Height = 1\n control TButton A\n  Width = 1\n  Height = 1\n  TabOrder = 0\n"
          " end\n control TButton B\n  Width = 1\n  Height = 1\n  TabOrder = 0\n end\nend\n",

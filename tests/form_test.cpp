@@ -7,8 +7,8 @@
 #include <functional>
 #include <string>
 
-#include "kit/application.h"
-#include "kit/text.h"
+#include "application.h"
+#include "text.h"
 
 namespace {
 
@@ -17,7 +17,11 @@ public:
     explicit TFormT(TApplication* owner) : TForm(owner) {
         LoadFromResource("TFORMT", {Field("Close1", Close1), Field("Raise1", Raise1)},
                          {{"FormCreate", [this](TObject*) { ++created; }},
-                          {"FormShow", [this](TObject*) { visibleAtShow = Visible(); ++shown; }},
+                          {"FormShow",
+                           [this](TObject*) {
+                               visibleAtShow = Visible();
+                               ++shown;
+                           }},
                           {"Close1Click", [this](TObject*) { Close(); }},
                           {"Raise1Click", [](TObject*) { throw Exception("ハンドラの例外"); }}});
     }
@@ -94,7 +98,7 @@ TEST(Form, ShowModalEndsWithCancelOnEveryWayOfClosing) {
             EXPECT_TRUE(form->Visible());
             way.close(form);
         });
-        form->ShowModal();
+        EXPECT_EQ(form->ShowModal(), mrCancel);
         EXPECT_FALSE(form->Visible()) << "a closed modal form hides";
         EXPECT_FALSE(form->visibleAtShow) << "the show event ran after the window appeared";
         EXPECT_EQ(form->shown, ++showings) << "the show event runs at every showing";
@@ -108,18 +112,20 @@ TEST(Form, AnExceptionLeavingAHandlerIsShownAndGoesNoFurther) {
     // when it is up and press its OK, then close the form.
     Later([&] {
         ::PostMessageW(form->Raise1->Handle(), BM_CLICK, 0, 0);
-        Later([&] {
-            HWND box = ::FindWindowW(L"#32770", nullptr);
-            ASSERT_NE(box, nullptr) << "no error box";
-            wchar_t buffer[128] = {};
-            ::GetWindowTextW(box, buffer, 128);
-            caption = buffer;
-            ::GetDlgItemTextW(box, 0xFFFF, buffer, 128);
-            text = buffer;
-            EXPECT_FALSE(::IsWindowEnabled(form->Handle())) << "the form is still enabled under the box";
-            ::PostMessageW(box, WM_COMMAND, IDOK, 0);
-            Later([&] { form->Close(); }, 50);
-        }, 200);
+        Later(
+            [&] {
+                HWND box = ::FindWindowW(L"#32770", nullptr);
+                ASSERT_NE(box, nullptr) << "no error box";
+                wchar_t buffer[128] = {};
+                ::GetWindowTextW(box, buffer, 128);
+                caption = buffer;
+                ::GetDlgItemTextW(box, 0xFFFF, buffer, 128);
+                text = buffer;
+                EXPECT_FALSE(::IsWindowEnabled(form->Handle())) << "the form is still enabled under the box";
+                ::PostMessageW(box, WM_COMMAND, IDOK, 0);
+                Later([&] { form->Close(); }, 50);
+            },
+            200);
     });
     form->ShowModal();
     EXPECT_EQ(text, L"ハンドラの例外.");

@@ -3,7 +3,7 @@
 // folder refused.
 #include <gtest/gtest.h>
 
-#include "engine/game_path.h"
+#include "game_path.h"
 
 namespace {
 
@@ -17,6 +17,8 @@ TEST(GamePath, AbsoluteFoldersGetTheExecutableWithOneSeparator) {
         {"C:\\ゲーム", "C:\\ゲーム\\OVAK.EXE"},
         {"C:\\100%\\", "C:\\100%\\OVAK.EXE"},  // one percent sign is only a character
         {"C:\\a%\\b%\\", "C:\\a%\\b%\\OVAK.EXE"},
+        {"C:\\Games\\50%off%\\", "C:\\Games\\50%off%\\OVAK.EXE"},  // a real folder's name, not a variable
+        {"C:\\%GAMES%\\X", "C:\\%GAMES%\\X\\OVAK.EXE"},            // absolute: a folder of that name, if any
         {"\\\\server\\share", "\\\\server\\share\\OVAK.EXE"},
         {"\\\\server\\share\\Games\\", "\\\\server\\share\\Games\\OVAK.EXE"},
         {"//server/share/games", "//server/share/games\\OVAK.EXE"},
@@ -27,18 +29,17 @@ TEST(GamePath, AbsoluteFoldersGetTheExecutableWithOneSeparator) {
 TEST(GamePath, ValuesThatNameNoAbsoluteFolderAreRefused) {
     const char* cases[] = {
         "",
-        "Games\\X\\",          // relative to the current folder
-        "\\Games\\X\\",        // relative to the current drive
-        "C:",                  // the current folder of drive C:
-        "C:Games",             // relative to it
-        "%ProgramFiles%\\X\\", // never expanded
-        "C:\\%GAMES%\\X",
-        "\\\\.\\C:\\Games\\",  // device namespaces
+        "Games\\X\\",           // relative to the current folder
+        "\\Games\\X\\",         // relative to the current drive
+        "C:",                   // the current folder of drive C:
+        "C:Games",              // relative to it
+        "%ProgramFiles%\\X\\",  // never expanded
+        "\\\\.\\C:\\Games\\",   // device namespaces
         "\\\\?\\C:\\Games\\",
         "//./pipe/x",
         "\\??\\C:\\Games\\",
         "\\\\.\\pipe\\game",
-        "\\\\server",          // a server without a share
+        "\\\\server",  // a server without a share
         "\\\\server\\",
         "\\\\\\share\\",
         "1:\\Games\\",

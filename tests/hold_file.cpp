@@ -4,12 +4,12 @@
 //   hold_file PATH READY-EVENT QUIT-EVENT
 #include <windows.h>
 
-#include "kit/win_handles.h"
+#include "win_handles.h"
 
 int wmain(int argc, wchar_t** argv) {
     if (argc != 4) return 2;
-    UniqueFile file(::CreateFileW(argv[1], GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr));
+    UniqueFile file(
+        ::CreateFileW(argv[1], GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file) return 3;
     UniqueKernelHandle ready(::OpenEventW(EVENT_MODIFY_STATE, FALSE, argv[2]));
     UniqueKernelHandle quit(::OpenEventW(SYNCHRONIZE, FALSE, argv[3]));

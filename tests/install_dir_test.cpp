@@ -6,16 +6,19 @@
 
 #include <string>
 
-#include "engine/install_dir.h"
-#include "kit/exceptions.h"
-#include "kit/win_handles.h"
+#include "exceptions.h"
+#include "install_dir.h"
+#include "win_handles.h"
 
 namespace {
 
 const wchar_t* const kKey = L"Software\\KARVOS";
 const wchar_t* const kSubkey = L"Software\\KARVOS\\OVAK";
 
-void DeleteKey() { ::RegDeleteTreeW(HKEY_CURRENT_USER, kKey); ::RegDeleteKeyW(HKEY_CURRENT_USER, kKey); }
+void DeleteKey() {
+    ::RegDeleteTreeW(HKEY_CURRENT_USER, kKey);
+    ::RegDeleteKeyW(HKEY_CURRENT_USER, kKey);
+}
 
 UniqueRegKey MakeSubkey() {
     UniqueRegKey key;
@@ -80,7 +83,10 @@ TEST_F(InstallDir, ReadsEachShapeOfValueAsStored) {
         {"zero-size REG_BINARY", REG_BINARY, L"", 0, {"", ""}},
         {"zero-size REG_DWORD", REG_DWORD, L"", 0, {"", ""}},
         {"zero-size REG_MULTI_SZ", REG_MULTI_SZ, L"", 0, {"", ""}},
-        {"REG_DWORD", REG_DWORD, std::wstring(reinterpret_cast<const wchar_t*>(&dword), 2), 4,
+        {"REG_DWORD",
+         REG_DWORD,
+         std::wstring(reinterpret_cast<const wchar_t*>(&dword), 2),
+         4,
          {"", "'GameDir' のデータ型が不正です"}},
         {"REG_BINARY", REG_BINARY, plain, Bytes(plain), {"", "'GameDir' のデータ型が不正です"}},
         {"REG_MULTI_SZ", REG_MULTI_SZ, multi, Bytes(multi), {"", "'GameDir' のデータ型が不正です"}},

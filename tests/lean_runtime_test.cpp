@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "kit/exceptions.h"
+#include "exceptions.h"
 
 namespace {
 

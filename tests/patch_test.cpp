@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "codec/patch/patch_decode.h"
-#include "codec/patch/patch_encode.h"
-#include "codec/patch/patch_format.h"
-#include "codec/patch/step_coder.h"
+#include "patch_decode.h"
+#include "patch_encode.h"
+#include "patch_format.h"
+#include "step_coder.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "engine/payload_format.h"
+#include "payload_format.h"
 
 namespace {
 

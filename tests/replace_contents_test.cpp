@@ -3,6 +3,7 @@
 // failing in turn) leaves the target exactly as it was and no temporary file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <optional>
@@ -10,18 +11,16 @@
 #include <string>
 
 #include "container_builder.h"
-#include "engine/crc32.h"
-#include "engine/replace_contents.h"
-#include "kit/exceptions.h"
-#include "kit/stream.h"
+#include "crc32.h"
+#include "exceptions.h"
+#include "replace_contents.h"
+#include "stream.h"
 
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-payload::ChecksumRecord SumOf(const Bytes& b) {
-    return {std::int32_t(b.size()), Crc32(b.data(), b.size())};
-}
+payload::ChecksumRecord SumOf(const Bytes& b) { return {std::int32_t(b.size()), Crc32(b.data(), b.size())}; }
 
 // A small payload using every token form, and its container.
 struct Fixture {
@@ -31,14 +30,23 @@ struct Fixture {
 Fixture SmallPayload() {
     TokenWriter w;
     Bytes p;
-    for (int i = 0; i < 50; ++i) { w.Literal(std::uint8_t(i * 3)); p.push_back(std::uint8_t(i * 3)); }
-    auto copy = [&](unsigned dist, unsigned count) { for (unsigned i = 0; i < count; ++i) p.push_back(p[p.size() - dist]); };
+    for (int i = 0; i < 50; ++i) {
+        w.Literal(std::uint8_t(i * 3));
+        p.push_back(std::uint8_t(i * 3));
+    }
+    auto copy = [&](unsigned dist, unsigned count) {
+        for (unsigned i = 0; i < count; ++i) p.push_back(p[p.size() - dist]);
+    };
     Bytes run(20);
     for (int i = 0; i < 20; ++i) run[i] = std::uint8_t(200 + i);
-    w.Short(3, 4); copy(3, 4);
-    w.Run(run); p.insert(p.end(), run.begin(), run.end());
-    w.Near(40, 18); copy(40, 18);
-    w.Far(60, 200); copy(60, 200);
+    w.Short(3, 4);
+    copy(3, 4);
+    w.Run(run);
+    p.insert(p.end(), run.begin(), run.end());
+    w.Near(40, 18);
+    copy(40, 18);
+    w.Far(60, 200);
+    copy(60, 200);
     return {p, w.Container(std::int32_t(p.size()))};
 }
 
@@ -56,7 +64,10 @@ public:
     int failAt = 0;
     bool targetRefused = false;  // held open or read-only
 
-    void RemoveLeftover() override { Step("remove leftover"); files.erase(kTemporary); }
+    void RemoveLeftover() override {
+        Step("remove leftover");
+        files.erase(kTemporary);
+    }
     void CheckTarget() override {
         if (Step("check target") || targetRefused) throw EFCreateError("create " + std::string(kTarget));
     }
@@ -81,6 +92,7 @@ public:
         files.erase(kTemporary);
     }
     int Operations() const { return int(log.size()); }
+    bool Switched() const { return std::find(log.begin(), log.end(), "switch") != log.end(); }
 
 private:
     // Logs the operation; true when it is the one to fail.
@@ -109,8 +121,8 @@ class ReplaceContents : public ::testing::Test {
 protected:
     // Runs the replacement on a folder holding `old` as the target (none
     // when nullopt); returns the exception's message, or "" on success.
-    std::string Replace(const Bytes& container, std::optional<payload::ChecksumRecord> sum,
-                        std::optional<Bytes> old, int failAt = 0) {
+    std::string Replace(const Bytes& container, std::optional<payload::ChecksumRecord> sum, std::optional<Bytes> old,
+                        int failAt = 0) {
         site_ = std::make_unique<FakeSite>();
         if (old) site_->files[FakeSite::kTarget] = *old;
         site_->failAt = failAt;
@@ -177,8 +189,8 @@ TEST_F(ReplaceContents, ARefusedTargetIsToldBeforeADamagedPayloadAndNothingIsWri
 
 TEST_F(ReplaceContents, AnyChangedByteOfTheContainerNeverCostsTheOldBytes) {
     // Each byte of the container flipped in turn: the replacement either
-    // fails with the read error before creating anything, or (for bytes the
-    // decoder does not use) writes exactly the payload.
+    // fails with the read error, never switching the temporary file in, or
+    // (for bytes the decoder does not use) writes exactly the payload.
     const Fixture f = SmallPayload();
     const Bytes old(777, 0x5A);
     for (std::size_t i = 0; i < f.container.size(); ++i) {
@@ -191,7 +203,7 @@ TEST_F(ReplaceContents, AnyChangedByteOfTheContainerNeverCostsTheOldBytes) {
         } else {
             EXPECT_EQ(error, "ストリームからの読み込みエラー");
             EXPECT_EQ(site_->files[FakeSite::kTarget], old);
-            EXPECT_EQ(site_->Operations(), 2) << "something was done after the damage was found";
+            EXPECT_FALSE(site_->Switched()) << "a damaged payload reached the target";
         }
         EXPECT_TRUE(Others().empty());
     }
@@ -202,7 +214,11 @@ TEST_F(ReplaceContents, ACutContainerOrWrongRecordLeavesTheOldBytes) {
     const Bytes old = {'o', 'l', 'd'};
     payload::ChecksumRecord wrongLength = SumOf(f.payload);
     wrongLength.decodedLength += 1;
-    struct Case { const char* name; Bytes container; std::optional<payload::ChecksumRecord> sum; };
+    struct Case {
+        const char* name;
+        Bytes container;
+        std::optional<payload::ChecksumRecord> sum;
+    };
     const Case cases[] = {
         {"cut in the header", Bytes(f.container.begin(), f.container.begin() + 10), SumOf(f.payload)},
         {"cut in the tokens", Bytes(f.container.begin(), f.container.end() - 5), std::nullopt},
@@ -213,13 +229,14 @@ TEST_F(ReplaceContents, ACutContainerOrWrongRecordLeavesTheOldBytes) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(Replace(c.container, c.sum, old), "ストリームからの読み込みエラー");
         EXPECT_EQ(site_->files[FakeSite::kTarget], old);
-        EXPECT_EQ(site_->Operations(), 2);
+        EXPECT_FALSE(site_->Switched());
         EXPECT_TRUE(Others().empty());
     }
 }
 
 TEST_F(ReplaceContents, AFailureOfAnyOperationLeavesTheOldFileAndNoTemporary) {
-    // A payload of 2.5 MiB is written in three blocks, over an old file and
+    // A payload of 2.5 MiB is decoded into the temporary file in two writes
+    // (1 MiB once 2 MiB are pending, then the rest), over an old file and
     // over none. Every operation fails once in turn: the target is then
     // exactly as it was, and the temporary file is gone.
     const long length = 5 * (1 << 19);
@@ -230,7 +247,7 @@ TEST_F(ReplaceContents, AFailureOfAnyOperationLeavesTheOldFileAndNoTemporary) {
     for (const std::optional<Bytes>& before : {std::optional<Bytes>(old), std::optional<Bytes>()}) {
         ASSERT_EQ(Replace(container, SumOf(payload), before), "");
         const int total = site_->Operations();
-        ASSERT_EQ(total, 8);  // leftover, check, create, three writes, close, switch
+        ASSERT_EQ(total, 7);  // leftover, check, create, two writes, close, switch
         // Removing a leftover has no failure to report (there may be none):
         // every later operation fails in turn.
         for (int k = 2; k <= total; ++k) {

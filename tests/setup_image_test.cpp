@@ -5,11 +5,11 @@
 
 #include <string>
 
-#include "kit/exceptions.h"
-#include "tests/stub_builder.h"
-#include "tools/packer/pe_image.h"
-#include "tools/packer/pe_resources.h"
-#include "tools/packer/setup_image.h"
+#include "exceptions.h"
+#include "pe_image.h"
+#include "pe_resources.h"
+#include "setup_image.h"
+#include "stub_builder.h"
 
 namespace {
 
@@ -66,7 +66,8 @@ TEST(SetupImage, AddsThePayloadToEveryStubLayout) {
             EXPECT_GE(reloc.virtualAddress, after.sections[1].virtualAddress + after.sections[1].virtualSize);
         }
         const PeSection& last = after.sections.back();
-        EXPECT_EQ(LoadLE32(image, after.sizeOfImageOffset), (last.virtualAddress + last.virtualSize + 0xFFF) / 0x1000 * 0x1000);
+        EXPECT_EQ(LoadLE32(image, after.sizeOfImageOffset),
+                  (last.virtualAddress + last.virtualSize + 0xFFF) / 0x1000 * 0x1000);
     }
 }
 
@@ -88,7 +89,8 @@ TEST(SetupImage, RefusesWhatIsNotAStubOrCannotTakeResources) {
         {"text", Bytes(5000, 'x'), "is not a Windows executable: no MZ/PE headers"},
         {"cut short", cut, "is not a Windows executable: a section's bytes lie outside the file"},
         {"DLL", shape([](StubShape& s) { s.dll = true; }), "is not a SETUP stub: not a program"},
-        {"console program", shape([](StubShape& s) { s.subsystem = 3; }), "is not a SETUP stub: not a windowed program"},
+        {"console program", shape([](StubShape& s) { s.subsystem = 3; }),
+         "is not a SETUP stub: not a windowed program"},
         {"no forms", shape([](StubShape& s) { s.resources.erase(s.resources.begin()); }),
          "is not a SETUP stub: it has no TFORM1 and TFORM3 forms"},
         {"already a SETUP.exe", shape([&](StubShape& s) { s.resources = carrying; }),

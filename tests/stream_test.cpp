@@ -5,9 +5,9 @@
 
 #include <filesystem>
 
-#include "kit/exceptions.h"
-#include "kit/file_stream.h"
-#include "kit/stream.h"
+#include "exceptions.h"
+#include "file_stream.h"
+#include "stream.h"
 
 // A destination that accepts at most `capacity` bytes in all.
 class LimitedStream : public TStream {
@@ -71,7 +71,10 @@ TEST(FileStream, OpenFailuresNameThePathAndTheKindOfOpen) {
     namespace fs = std::filesystem;
     const std::string missingDir = (fs::temp_directory_path() / "stream_test_no_such_dir").string();
     const std::string missingFile = missingDir + (missingDir.find('\\') != std::string::npos ? "\\x.bin" : "/x.bin");
-    struct Case { unsigned mode; const char* want; };
+    struct Case {
+        unsigned mode;
+        const char* want;
+    };
     const Case cases[] = {
         {fmOpenRead, "ファイル %s を開けません"},
         {fmCreate, "ファイル %s を作成できません"},

@@ -7,18 +7,18 @@
 #include <cstdint>
 #include <vector>
 
-#include "tools/packer/pe_image.h"
-#include "tools/packer/pe_resources.h"
+#include "pe_image.h"
+#include "pe_resources.h"
 
 struct StubShape {
     bool pe32Plus = false;
     bool reloc = true;
     bool dataAfterResources = false;  // a plain data section follows the resources
     bool dll = false;
-    std::uint16_t subsystem = 2;      // windowed
+    std::uint16_t subsystem = 2;  // windowed
     std::vector<ResourceLeaf> resources;
-    Bytes certificate;                // appended as a certificate table when not empty
-    Bytes trailer;                    // stray bytes after the sections
+    Bytes certificate;  // appended as a certificate table when not empty
+    Bytes trailer;      // stray bytes after the sections
 };
 
 // The forms every SETUP stub carries, in the language a resource compiler gives them.

@@ -3,12 +3,13 @@
 // or the loop, of any kind, is shown in the application's error box.
 #include <windows.h>
 
-#include "kit/application.h"
-#include "kit/win_handles.h"
-#include "ui/unit1.h"
-#include "ui/unit3.h"
+#include "application.h"
+#include "unit1.h"
+#include "unit3.h"
 
 namespace {
+
+HANDLE setupMutex = nullptr;  // the single-instance guard, see wWinMain
 
 // Restricts DLL loading to System32 before anything can load a DLL from
 // the program's folder (a download folder may hold planted DLLs). Looked up
@@ -16,9 +17,10 @@ namespace {
 void RestrictDllSearch() {
     using SetDirs = BOOL(WINAPI*)(DWORD);
     HMODULE kernel = ::GetModuleHandleW(L"kernel32.dll");
-    auto setDirs = kernel ? reinterpret_cast<SetDirs>(
-                                reinterpret_cast<void*>(::GetProcAddress(kernel, "SetDefaultDllDirectories")))
-                          : nullptr;
+    auto setDirs =
+        kernel
+            ? reinterpret_cast<SetDirs>(reinterpret_cast<void*>(::GetProcAddress(kernel, "SetDefaultDllDirectories")))
+            : nullptr;
     if (setDirs) setDirs(LOAD_LIBRARY_SEARCH_SYSTEM32);
 }
 
@@ -27,8 +29,11 @@ void RestrictDllSearch() {
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     RestrictDllSearch();
     ::SetLastError(0);
-    // The single-instance guard, held from start to end of the run.
-    UniqueKernelHandle setupMutex(::CreateMutexW(nullptr, TRUE, L"ZOR_SETUP"));
+    // The single-instance guard. Its handle is deliberately in no owner and
+    // never closed: the system closes it when the process ends, so the name
+    // lives until then, while the windows are destroyed after this function
+    // returns, and a copy started in that time is still turned away.
+    setupMutex = ::CreateMutexW(nullptr, TRUE, L"ZOR_SETUP");
     if (::GetLastError() != 0) return 1;
     try {
         Application->Initialize();
@@ -38,6 +43,6 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     } catch (...) {
         ShowCurrentException();
     }
-    ::ReleaseMutex(setupMutex.Get());
+    ::ReleaseMutex(setupMutex);
     return 0;
 }

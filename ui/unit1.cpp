@@ -2,18 +2,20 @@
 // missing-directory path at show; the update on the start button. A close
 // request that arrives while the update runs (Alt+F4 typed ahead, the
 // taskbar) is held until the user has been told the outcome, then obeyed.
-#include "ui/unit1.h"
+#include "unit1.h"
 
 #include <iterator>
 
-#include "engine/extract.h"
-#include "engine/game_path.h"
-#include "engine/install_dir.h"
-#include "kit/application.h"
-#include "kit/dialogs.h"
-#include "kit/message_box.h"
-#include "kit/screen.h"
-#include "ui/unit3.h"
+#include "application.h"
+#include "dialogs.h"
+#include "extract.h"
+#include "game_path.h"
+#include "install_dir.h"
+#include "message_box.h"
+#include "payload_checksum.h"
+#include "screen.h"
+#include "texts.h"
+#include "unit3.h"
 
 TForm1* Form1 = nullptr;
 std::string InstallDir;
@@ -28,14 +30,14 @@ static_assert(std::size(kBannerLineTops) == std::size(msg::kBannerLines));
 }  // namespace
 
 TForm1::TForm1(TApplication* owner) : TForm(owner) {
-    LoadFromResource("TFORM1",
-                     {Field("Image1", Image1), Field("Button1", Button1), Field("Button3", Button3),
-                      Field("Button4", Button4)},
-                     {{"FormCreate", [this](TObject* s) { FormCreate(s); }},
-                      {"FormShow", [this](TObject* s) { FormShow(s); }},
-                      {"Button1Click", [this](TObject* s) { Button1Click(s); }},
-                      {"Button3Click", [this](TObject* s) { Button3Click(s); }},
-                      {"Button4Click", [this](TObject* s) { Button4Click(s); }}});
+    LoadFromResource(
+        "TFORM1",
+        {Field("Image1", Image1), Field("Button1", Button1), Field("Button3", Button3), Field("Button4", Button4)},
+        {{"FormCreate", [this](TObject* s) { FormCreate(s); }},
+         {"FormShow", [this](TObject* s) { FormShow(s); }},
+         {"Button1Click", [this](TObject* s) { Button1Click(s); }},
+         {"Button3Click", [this](TObject* s) { Button3Click(s); }},
+         {"Button4Click", [this](TObject* s) { Button4Click(s); }}});
     OnCloseQuery = [this](TObject* s, bool& canClose) { FormCloseQuery(s, canClose); };
 }
 
@@ -104,7 +106,7 @@ void TForm1::RunUpdate() {
     // refuse rather than write there.
     const std::string target = GameExecutablePath(InstallDir);
     if (target.empty()) throw Exception(msg::kNoInstallDir);
-    ExtractPayload("EXE", target);
+    ExtractPayload(payload::kPayloadResource, target);
 }
 
 void TForm1::Button3Click(TObject*) { Close(); }

@@ -1,18 +1,19 @@
 // The notice dialog: centres itself at every showing and closes on its
 // exit button or its title bar.
-#include "ui/unit3.h"
+#include "unit3.h"
 
-#include "kit/message_box.h"
-#include "kit/screen.h"
+#include "application.h"
+#include "message_box.h"
+#include "screen.h"
 
 TForm3* Form3 = nullptr;
 
 TForm3::TForm3(TApplication* owner) : TForm(owner) {
-    LoadFromResource("TFORM3",
-                     {Field("Label1", Label1), Field("Label2", Label2), Field("Button2", Button2),
-                      Field("Button3", Button3), Field("Label6", Label6)},
-                     {{"FormShow", [this](TObject* s) { FormShow(s); }},
-                      {"Button3Click", [this](TObject* s) { Button3Click(s); }}});
+    LoadFromResource(
+        "TFORM3",
+        {Field("Label1", Label1), Field("Label2", Label2), Field("Button2", Button2), Field("Button3", Button3),
+         Field("Label6", Label6)},
+        {{"FormShow", [this](TObject* s) { FormShow(s); }}, {"Button3Click", [this](TObject* s) { Button3Click(s); }}});
 }
 
 void TForm3::FormShow(TObject*) {

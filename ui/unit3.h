@@ -1,7 +1,9 @@
 // Unit3: the notice dialog, TForm3, shown when no install directory is known.
 #pragma once
 
-#include "kit/form.h"
+#include "form.h"
+
+class TApplication;
 
 class TForm3 : public TForm {
 public:

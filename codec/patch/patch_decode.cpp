@@ -2,9 +2,9 @@
 // patch_format.h. Every length and distance is checked against the output
 // left and the bytes behind p before it is used; all arithmetic is on 32-bit
 // values below 2^32, so 32- and 64-bit builds behave alike.
-#include "codec/patch/patch_decode.h"
+#include "patch_decode.h"
 
-#include "codec/patch/patch_format.h"
+#include "patch_format.h"
 
 using namespace patchfmt;
 

@@ -4,14 +4,14 @@
 // way leaves; from there a literal, a one-byte rep, the four rep distances,
 // the anchor and the suffix-array matches are priced at every length. A match
 // of the nice length or more ends the window and is taken whole.
-#include "codec/patch/patch_encode.h"
+#include "patch_encode.h"
 
 #include <algorithm>
 #include <memory>
 #include <stdexcept>
 
-#include "codec/patch/match_finder.h"
-#include "codec/patch/step_coder.h"
+#include "patch_match_finder.h"
+#include "step_coder.h"
 
 namespace patchenc {
 namespace {

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "codec/patch/patch_format.h"
+#include "patch_format.h"
 
 struct PatchOptions {
     int pb = 2;  // position bits of the contexts, 0..patchfmt::kMaxPb

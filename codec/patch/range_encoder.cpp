@@ -1,7 +1,7 @@
 // Range encoding with carry propagation through a pending byte and its run
 // of 0xFF bytes; bit prices from a table of -log2 over the probability's
 // upper bits.
-#include "codec/patch/range_encoder.h"
+#include "range_encoder.h"
 
 #include <cmath>
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "codec/patch/patch_format.h"
+#include "patch_format.h"
 
 namespace patchenc {
 

@@ -1,5 +1,5 @@
 // Step coding and pricing, bit for bit the applier's decoding in reverse.
-#include "codec/patch/step_coder.h"
+#include "step_coder.h"
 
 namespace patchenc {
 

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "codec/patch/patch_format.h"
-#include "codec/patch/range_encoder.h"
+#include "patch_format.h"
+#include "range_encoder.h"
 
 namespace patchenc {
 

@@ -2,7 +2,7 @@
 // through Win32, what a person sees and does. Runs under Wine on a screen
 // of known size (tests/gui/run-gui-test).
 //
-//   gui_driver --setup=PATH --payload=PATH [--expect-main=LEFT,TOP] [gtest flags]
+//   gui_driver --setup=PATH --payload=PATH [--expect-main=LEFT,TOP] [--expect-notice=LEFT,TOP] [gtest flags]
 #include <windows.h>
 
 #include <cstdio>
@@ -11,8 +11,8 @@
 
 #include <gtest/gtest.h>
 
-#include "kit/win_handles.h"
-#include "tests/gui/gui_env.h"
+#include "gui_env.h"
+#include "win_handles.h"
 
 namespace {
 
@@ -40,9 +40,14 @@ int main(int argc, char** argv) {
         if (arg.rfind("--expect-main=", 0) == 0 &&
             std::sscanf(arg.c_str() + 14, "%ld,%ld", &config.expectedMain.x, &config.expectedMain.y) == 2)
             config.haveExpectedMain = true;
+        else if (arg.rfind("--expect-notice=", 0) == 0 &&
+                 std::sscanf(arg.c_str() + 16, "%ld,%ld", &config.expectedNotice.x, &config.expectedNotice.y) == 2)
+            config.haveExpectedNotice = true;
     }
     if (config.setupExe.empty() || config.payload.empty()) {
-        std::fprintf(stderr, "usage: gui_driver --setup=PATH --payload=PATH [--expect-main=LEFT,TOP]\n");
+        std::fprintf(
+            stderr,
+            "usage: gui_driver --setup=PATH --payload=PATH [--expect-main=LEFT,TOP] [--expect-notice=LEFT,TOP]\n");
         return 2;
     }
     std::printf("screen %dx%d\n", ::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN));

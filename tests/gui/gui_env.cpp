@@ -1,11 +1,11 @@
 // Registry, files and resource-edited copies for the GUI tests.
-#include "tests/gui/gui_env.h"
+#include "gui_env.h"
 
 #include <stdexcept>
 
-#include "kit/resource_stream.h"
-#include "kit/text.h"
-#include "kit/win_handles.h"
+#include "resource_stream.h"
+#include "text.h"
+#include "win_handles.h"
 
 GuiConfig& Config() {
     static GuiConfig config;

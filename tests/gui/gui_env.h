@@ -11,10 +11,12 @@
 #include <vector>
 
 struct GuiConfig {
-    std::wstring setupExe;  // Windows path of SETUP.exe
-    std::wstring payload;   // the OVAK.EXE it carries, unpacked
+    std::wstring setupExe;     // Windows path of SETUP.exe
+    std::wstring payload;      // the OVAK.EXE it carries, unpacked
     POINT expectedMain{0, 0};  // where the main window must stand on this screen
     bool haveExpectedMain = false;
+    POINT expectedNotice{0, 0};  // where the notice dialog must stand
+    bool haveExpectedNotice = false;
 };
 GuiConfig& Config();
 

@@ -1,7 +1,7 @@
 // The notice dialog: shown when no install folder is known, before the main
 // window; every way of closing it ends the program while the value is still
 // missing, and the program goes on when the value appeared meanwhile.
-#include "tests/gui/scenario.h"
+#include "scenario.h"
 
 #include <functional>
 
@@ -41,8 +41,7 @@ TEST(NoticeDialog, EveryWayOfClosingEndsTheProgramWhileTheFolderIsUnknown) {
             std::vector<ControlView> c = ControlsOf(notice);
             ASSERT_EQ(c.size(), 5u);
             // Tab order: the labels, then Button2 (hidden) and Button3.
-            ExpectControl(c[0], L"Static",
-                          L"インストールが正常に行われていないか、ドライブ構成が変更されたなどの理由",
+            ExpectControl(c[0], L"Static", L"インストールが正常に行われていないか、ドライブ構成が変更されたなどの理由",
                           {8, 16, 399, 12}, true);
             ExpectControl(c[1], L"Static", L"ここでインストール先フォルダを特定できません", {8, 32, 239, 12}, true);
             ExpectControl(c[2], L"Static", L"", {8, 152, 4, 12}, true);  // Label6, below the client area

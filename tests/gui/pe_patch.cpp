@@ -1,13 +1,13 @@
 // Resource edits through the packer's own PE resource reader and writer: the
 // tree is read, changed, and written back as a new resource section.
-#include "tests/gui/pe_patch.h"
+#include "pe_patch.h"
 
 #include <stdexcept>
 
-#include "kit/exceptions.h"
-#include "tools/packer/pe_image.h"
-#include "tools/packer/pe_resources.h"
-#include "tools/packer/resource_section.h"
+#include "exceptions.h"
+#include "pe_image.h"
+#include "pe_resources.h"
+#include "resource_section.h"
 
 namespace {
 

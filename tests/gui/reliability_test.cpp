@@ -2,16 +2,16 @@
 // moment, OVAK.EXE is the old file or the new one and the next run finishes
 // the job; a close request queued behind the start click never hides the
 // outcome; a folder value that names no absolute folder writes nothing.
-#include "tests/gui/scenario.h"
+#include "scenario.h"
 
 #include <cstdio>
 #include <random>
 #include <set>
 
-#include "kit/text.h"
-#include "tests/container_builder.h"
-#include "tests/gui/pe_patch.h"
-#include "tools/packer/checksum_record.h"
+#include "container_builder.h"
+#include "encoder.h"
+#include "pe_patch.h"
+#include "text.h"
 
 namespace {
 
@@ -122,6 +122,10 @@ TEST(Kill, AnUpdateKilledAtAnyMomentLeavesTheOldOrTheNewFileAndTheNextRunFinishe
             EXPECT_TRUE(name == L"OVAK.EXE" || name == L"OVAK.EXE.setup-tmp") << "left behind: " << WideToUtf8(name);
     }
     std::printf("%d kills: %d left the old file, %d the new one\n", kKills, leftOld, leftNew);
+    // The kills spread over the whole update: some must land before the
+    // switch and some after it, or the test saw nothing of the write.
+    EXPECT_GT(leftOld, 0) << "no kill landed before the new file was switched in";
+    EXPECT_GT(leftNew, 0) << "no kill landed after the new file was switched in";
 
     // The run after a kill completes and leaves nothing but OVAK.EXE.
     WriteBytes(target, old);
@@ -133,13 +137,15 @@ TEST(Kill, AnUpdateKilledAtAnyMomentLeavesTheOldOrTheNewFileAndTheNextRunFinishe
 
 struct QueuedCloseCase {
     const char* name;
-    bool holdTarget;                  // a running game holds OVAK.EXE: the update fails
-    void (*close)(HWND main);         // the close request typed ahead
+    bool holdTarget;           // a running game holds OVAK.EXE: the update fails
+    void (*close)(HWND main);  // the close request typed ahead
     const wchar_t* boxCaption;
     const wchar_t* boxText;
 };
 
-void CloseFromTaskbar(HWND main) { CloseByTitleBar(main); }
+// The taskbar's "Close window" posts the close command to the window, with
+// no click on it and no key.
+void CloseFromTaskbar(HWND main) { ::PostMessageW(main, WM_SYSCOMMAND, SC_CLOSE, 0); }
 
 TEST(QueuedClose, ACloseBehindTheClickWaitsUntilTheUserHasSeenTheOutcome) {
     const std::vector<std::uint8_t> payload = ReadBytes(Config().payload);
@@ -169,8 +175,7 @@ TEST(QueuedClose, ACloseBehindTheClickWaitsUntilTheUserHasSeenTheOutcome) {
         MessageBoxView box = WaitForMessageBox(setup->Pid());
         ASSERT_NE(box.hwnd, nullptr) << "no box told the outcome";
         EXPECT_EQ(box.caption, c.boxCaption);
-        const std::wstring text =
-            c.boxText ? std::wstring(c.boxText) : L"ファイル " + target + L" を作成できません.";
+        const std::wstring text = c.boxText ? std::wstring(c.boxText) : L"ファイル " + target + L" を作成できません.";
         EXPECT_EQ(box.text, text);
         ::Sleep(500);
         EXPECT_TRUE(::IsWindow(box.hwnd) && ::IsWindowVisible(box.hwnd)) << "the box went without the user";

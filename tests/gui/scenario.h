@@ -7,9 +7,9 @@
 #include <memory>
 #include <string>
 
-#include "tests/gui/gui_env.h"
-#include "tests/gui/setup_process.h"
-#include "tests/gui/ui_probe.h"
+#include "gui_env.h"
+#include "setup_process.h"
+#include "ui_probe.h"
 
 inline const std::wstring kMainClass = L"TForm1";
 inline const std::wstring kNoticeClass = L"TForm3";
@@ -53,8 +53,7 @@ inline void ExpectErrorBox(const MessageBoxView& box, const std::wstring& text) 
 // Presses Enter in the box and waits for it to go.
 inline void DismissBox(const MessageBoxView& box) {
     PressKey(box.hwnd, VK_RETURN);
-    EXPECT_TRUE(WaitFor([&] { return !::IsWindow(box.hwnd) || !::IsWindowVisible(box.hwnd); },
-                        std::chrono::seconds(5)))
+    EXPECT_TRUE(WaitFor([&] { return !::IsWindow(box.hwnd) || !::IsWindowVisible(box.hwnd); }, std::chrono::seconds(5)))
         << "the box did not close on Enter";
 }
 

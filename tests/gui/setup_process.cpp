@@ -1,5 +1,5 @@
 // Starting and watching SETUP.exe.
-#include "tests/gui/setup_process.h"
+#include "setup_process.h"
 
 #include <cstdio>
 #include <stdexcept>
@@ -16,8 +16,8 @@ SetupProcess::SetupProcess(const std::wstring& exePath, const std::wstring& work
     // a SETUP.exe that cannot be started fails every attempt.
     DWORD error = 0;
     for (int attempt = 1; attempt <= 3; ++attempt) {
-        if (::CreateProcessW(exePath.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                             workDir.c_str(), &si, &pi)) {
+        if (::CreateProcessW(exePath.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, workDir.c_str(),
+                             &si, &pi)) {
             UniqueKernelHandle thread(pi.hThread);
             process_.Reset(pi.hProcess);
             pid_ = pi.dwProcessId;

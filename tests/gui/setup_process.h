@@ -7,7 +7,7 @@
 #include <chrono>
 #include <string>
 
-#include "kit/win_handles.h"
+#include "win_handles.h"
 
 class SetupProcess {
 public:

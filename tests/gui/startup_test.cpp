@@ -1,7 +1,7 @@
 // Start-up: the single-instance guard, a broken form resource, and a
 // registry value the lookup rejects.
-#include "tests/gui/scenario.h"
-#include "tests/gui/pe_patch.h"
+#include "pe_patch.h"
+#include "scenario.h"
 
 #include <functional>
 #include <string>
@@ -44,6 +44,42 @@ TEST(Startup, ASecondCopyIsTurnedAwayWhileTheFirstRuns) {
     EXPECT_EQ(third->ExitCode(), 0u);
 }
 
+// The guard's name lives as long as the first copy's process: its windows
+// are destroyed after the entry point has returned, and a copy started then,
+// before the process has ended, is still turned away. A hook (the
+// exit_hold_hook DLL) holds the first copy's main thread in the destruction
+// of its main window while the second copy starts.
+TEST(Startup, ASecondCopyIsTurnedAwayUntilTheFirstProcessHasEnded) {
+    std::wstring dir = ScratchDir("second_copy_late");
+    SetGameDir(dir);
+    UniqueModule hookDll(::LoadLibraryW(L"exit_hold_hook.dll"));
+    ASSERT_TRUE(hookDll) << "exit_hold_hook.dll beside the driver";
+    auto hookProc =
+        reinterpret_cast<HOOKPROC>(reinterpret_cast<void*>(::GetProcAddress(hookDll.Get(), "HoldWhenMainWindowGoes")));
+    ASSERT_NE(hookProc, nullptr);
+    UniqueKernelHandle held(::CreateEventW(nullptr, TRUE, FALSE, L"UPDATER_TEST_HELD"));
+    UniqueKernelHandle release(::CreateEventW(nullptr, TRUE, FALSE, L"UPDATER_TEST_RELEASE"));
+    ASSERT_TRUE(held && release);
+
+    auto first = StartSetup(dir);
+    HWND main = WaitForTopWindow(first->Pid(), kMainClass);
+    ASSERT_NE(main, nullptr);
+    UniqueHook hook(
+        ::SetWindowsHookExW(WH_CALLWNDPROC, hookProc, hookDll.Get(), ::GetWindowThreadProcessId(main, nullptr)));
+    ASSERT_TRUE(hook);
+    ::PostMessageW(main, WM_CLOSE, 0, 0);
+    ASSERT_EQ(::WaitForSingleObject(held.Get(), 20000), WAIT_OBJECT_0) << "the main window was never destroyed";
+    ASSERT_TRUE(first->Running());
+
+    auto second = StartSetup(dir);
+    const bool exited = second->WaitForExit();
+    ::SetEvent(release.Get());
+    ASSERT_TRUE(exited) << "a copy started while the first was ending ran";
+    EXPECT_EQ(second->ExitCode(), 1u);
+    ASSERT_TRUE(first->WaitForExit());
+    EXPECT_EQ(first->ExitCode(), 0u);
+}
+
 struct BrokenForm {
     const char* name;
     std::function<void(std::vector<std::uint8_t>&)> edit;
@@ -61,7 +97,9 @@ TEST(Startup, ABrokenFormResourceShowsOneBoxAndEndsWithExitCodeZero) {
          // ")" is below "." in code points: no period is added.
          L"フォーム リソース TFORM1 が不正です (3 行目)"},
         {"main form lacks a control the window needs",
-         [](auto& image) { ReplaceRcData(image, L"TFORM1", Bytes("window TForm1\n Width = 538\n Height = 291\nend\n")); },
+         [](auto& image) {
+             ReplaceRcData(image, L"TFORM1", Bytes("window TForm1\n Width = 538\n Height = 291\nend\n"));
+         },
          L"フォーム リソース TFORM1 が不正です (Image1)"},
         {"main form names an unknown handler",
          [](auto& image) {

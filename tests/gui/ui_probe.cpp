@@ -1,9 +1,9 @@
 // Reading windows and screen pixels of another process, and posting input.
-#include "tests/gui/ui_probe.h"
+#include "ui_probe.h"
 
 #include <thread>
 
-#include "kit/win_handles.h"
+#include "win_handles.h"
 
 bool WaitFor(const std::function<bool()>& ready, std::chrono::milliseconds timeout) {
     auto deadline = std::chrono::steady_clock::now() + timeout;
@@ -48,8 +48,8 @@ std::wstring TextOf(HWND hwnd) {
     if (!::SendMessageTimeoutW(hwnd, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, 2000, &length)) return L"?";
     std::wstring text(length + 1, L'\0');
     DWORD_PTR copied = 0;
-    ::SendMessageTimeoutW(hwnd, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()), SMTO_ABORTIFHUNG,
-                          2000, &copied);
+    ::SendMessageTimeoutW(hwnd, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()), SMTO_ABORTIFHUNG, 2000,
+                          &copied);
     text.resize(copied);
     return text;
 }

@@ -1,8 +1,8 @@
 // The update as a person runs it: the start button, the completion box, the
 // written file; and every failure with its box, the window staying with its
 // buttons disabled.
-#include "tests/gui/scenario.h"
-#include "tests/gui/pe_patch.h"
+#include "pe_patch.h"
+#include "scenario.h"
 
 #include <cstdio>
 #include <functional>
@@ -113,8 +113,7 @@ TEST(UpdateFailure, EachFailureShowsItsBoxAndLeavesTheWindowWithButtonsDisabled)
          [](const std::wstring& d) {
              return SetupVariant(d, [](auto& image) { RenameRcData(image, L"EXE", L"EXD"); });
          },
-         Same,
-         [](const std::wstring&) { return std::wstring(L"EXE リソースが見つかりません."); }, true},
+         Same, [](const std::wstring&) { return std::wstring(L"EXE リソースが見つかりません."); }, true},
         {"payload cut short",
          [](const std::wstring& d) {
              std::vector<std::uint8_t> container = SetupResource(L"EXE");

@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <vector>
 
+#include "byte_order.h"
+
 namespace {
 
 constexpr int kSize = 32;
@@ -16,12 +18,14 @@ constexpr int kFirstBlue = 2;  // 64 blues follow, bright to dark
 constexpr int kBlues = 64;
 
 void Put16(std::vector<std::uint8_t>& out, unsigned v) {
-    out.push_back(v & 0xFF);
-    out.push_back((v >> 8) & 0xFF);
+    std::uint8_t bytes[2];
+    StoreU16LE(bytes, std::uint16_t(v));
+    out.insert(out.end(), bytes, bytes + 2);
 }
 void Put32(std::vector<std::uint8_t>& out, unsigned v) {
-    Put16(out, v & 0xFFFF);
-    Put16(out, v >> 16);
+    std::uint8_t bytes[4];
+    StoreU32LE(bytes, v);
+    out.insert(out.end(), bytes, bytes + 4);
 }
 
 // Inside the tile: a square with corners rounded to a radius of 6.
@@ -33,9 +37,9 @@ bool InTile(int x, int y) {
 }
 
 bool InArrowOrTray(int x, int y) {
-    if (x >= 13 && x <= 18 && y >= 5 && y <= 15) return true;                // shaft
-    if (y >= 15 && y <= 22 && std::fabs(x - 15.5) <= (22 - y) + 0.5) return true;  // head
-    if (y >= 24 && y <= 26 && x >= 7 && x <= 24) return true;                  // tray floor
+    if (x >= 13 && x <= 18 && y >= 5 && y <= 15) return true;                         // shaft
+    if (y >= 15 && y <= 22 && std::fabs(x - 15.5) <= (22 - y) + 0.5) return true;     // head
+    if (y >= 24 && y <= 26 && x >= 7 && x <= 24) return true;                         // tray floor
     if (y >= 19 && y <= 26 && (x == 7 || x == 8 || x == 23 || x == 24)) return true;  // tray sides
     return false;
 }
@@ -54,8 +58,9 @@ int main(int argc, char** argv) {
         for (int x = 0; x < kSize; ++x) {
             transparent[y][x] = !InTile(x, y);
             pixel[y][x] = transparent[y][x] ? 0
-                          : InArrowOrTray(x, y) ? kWhite
-                                                : static_cast<std::uint8_t>(kFirstBlue + y * (kBlues - 1) / (kSize - 1));
+                          : InArrowOrTray(x, y)
+                              ? kWhite
+                              : static_cast<std::uint8_t>(kFirstBlue + y * (kBlues - 1) / (kSize - 1));
         }
 
     const unsigned maskRow = 4;  // 32 bits, already a multiple of 4 bytes

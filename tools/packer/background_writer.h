@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "kit/stream.h"
+#include "stream.h"
 
 class TBackgroundWriter : public TStream {
 public:

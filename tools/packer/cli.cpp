@@ -2,7 +2,7 @@
 // file it works on, so a failure reports that file with the exception's
 // message. Outputs replace their targets only when complete, and no output
 // may be one of the inputs or another output.
-#include "tools/packer/cli.h"
+#include "cli.h"
 
 #include <chrono>
 #include <cstdio>
@@ -11,15 +11,14 @@
 #include <new>
 #include <utility>
 
-#include "engine/payload_format.h"
-#include "kit/exceptions.h"
-#include "kit/file_stream.h"
-#include "tools/packer/checksum_record.h"
-#include "tools/packer/file_system.h"
-#include "tools/packer/optimal_parse.h"
-#include "tools/packer/packer_messages.h"
-#include "tools/packer/setup_image.h"
-#include "tools/packer/unpack_file.h"
+#include "encoder.h"
+#include "exceptions.h"
+#include "file_stream.h"
+#include "file_system.h"
+#include "messages.h"
+#include "payload_format.h"
+#include "setup_image.h"
+#include "unpack_file.h"
 
 namespace {
 

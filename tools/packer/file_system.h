@@ -7,10 +7,8 @@
 #include <cstdint>
 #include <string>
 
-#include "kit/stream.h"
-#ifdef _WIN32
-#include "kit/win_handles.h"
-#endif
+#include "os_file.h"
+#include "stream.h"
 
 struct FileIdentity {
     bool exists = false;
@@ -72,10 +70,6 @@ private:
     std::string target_;
     std::string temp_;
     bool open_ = false;
-#ifdef _WIN32
-    UniqueFile handle_;
-#else
-    int fd_ = -1;
+    UniqueOsFile file_;
     std::uint64_t written_ = 0;
-#endif
 };

@@ -10,9 +10,9 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "kit/exceptions.h"
-#include "tools/packer/file_system.h"
-#include "tools/packer/packer_messages.h"
+#include "exceptions.h"
+#include "file_system.h"
+#include "messages.h"
 
 FileIdentity IdentifyFile(const std::string& path) {
     FileIdentity id;
@@ -84,16 +84,17 @@ std::string ResolveLinks(const std::string& path) {
 
 OutputFile::OutputFile(const std::string& target) : target_(ResolveLinks(target)) {
     static std::atomic<unsigned> counter{0};
-    for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
+    for (int attempt = 0; attempt < 100 && !file_; ++attempt) {
         temp_ = target_ + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
-        fd_ = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd_ < 0 && errno != EEXIST) break;
+        file_.Reset(::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+        if (!file_ && errno != EEXIST) break;
     }
-    if (fd_ < 0) throw EFCreateError(packer_msg::kTempFile);
+    if (!file_) throw EFCreateError(packer_msg::kTempFile);
     open_ = true;
     // A replaced file keeps its permissions.
     struct stat st {};
-    if (::stat(target_.c_str(), &st) == 0 && S_ISREG(st.st_mode)) (void)::fchmod(fd_, st.st_mode & 07777);
+    if (::stat(target_.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+        (void)::fchmod(static_cast<int>(file_.Get()), st.st_mode & 07777);
 }
 
 OutputFile::~OutputFile() { Discard(); }
@@ -103,7 +104,7 @@ std::size_t OutputFile::Read(void*, std::size_t) { return 0; }
 std::size_t OutputFile::Write(const void* buffer, std::size_t count) {
     std::size_t done = 0;
     while (done < count) {
-        const ssize_t n = ::write(fd_, static_cast<const char*>(buffer) + done, count - done);
+        const ssize_t n = ::write(static_cast<int>(file_.Get()), static_cast<const char*>(buffer) + done, count - done);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
         done += std::size_t(n);
@@ -112,16 +113,16 @@ std::size_t OutputFile::Write(const void* buffer, std::size_t count) {
     // Writeback of what was just written starts now, while the caller
     // produces the rest, so that Commit's fsync finds little left to wait
     // for. Only a start: a failure here is found by that fsync.
-    if (done > 0) (void)::sync_file_range(fd_, off_t(written_), off_t(done), SYNC_FILE_RANGE_WRITE);
+    if (done > 0)
+        (void)::sync_file_range(static_cast<int>(file_.Get()), off_t(written_), off_t(done), SYNC_FILE_RANGE_WRITE);
 #endif
     written_ += done;
     return done;
 }
 
 void OutputFile::Commit() {
-    const bool synced = ::fsync(fd_) == 0;
-    const bool closed = ::close(fd_) == 0;
-    fd_ = -1;
+    const bool synced = ::fsync(static_cast<int>(file_.Get())) == 0;
+    const bool closed = ::close(static_cast<int>(file_.Release())) == 0;
     if (!synced || !closed) {
         Discard();
         throw EWriteError(packer_msg::kWriteFailed);
@@ -134,8 +135,7 @@ void OutputFile::Commit() {
 }
 
 void OutputFile::Discard() {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
+    file_.Reset();
     if (open_) ::unlink(temp_.c_str());
     open_ = false;
 }

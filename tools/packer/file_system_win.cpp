@@ -4,11 +4,11 @@
 #include <algorithm>
 #include <atomic>
 
-#include "kit/exceptions.h"
-#include "kit/text.h"
-#include "kit/win_handles.h"
-#include "tools/packer/file_system.h"
-#include "tools/packer/packer_messages.h"
+#include "exceptions.h"
+#include "file_system.h"
+#include "messages.h"
+#include "text.h"
+#include "win_handles.h"
 
 FileIdentity IdentifyFile(const std::string& path) {
     FileIdentity id;
@@ -43,13 +43,13 @@ std::string OwnExecutableDir() {
 
 OutputFile::OutputFile(const std::string& target) : target_(target) {
     static std::atomic<unsigned> counter{0};
-    for (int attempt = 0; attempt < 100 && !handle_; ++attempt) {
+    for (int attempt = 0; attempt < 100 && !file_; ++attempt) {
         temp_ = target_ + ".tmp-" + std::to_string(::GetCurrentProcessId()) + "-" + std::to_string(counter++);
-        handle_.Reset(::CreateFileW(Utf8ToWide(temp_).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr));
-        if (!handle_ && ::GetLastError() != ERROR_FILE_EXISTS) break;
+        file_.Reset(reinterpret_cast<std::intptr_t>(::CreateFileW(Utf8ToWide(temp_).c_str(), GENERIC_WRITE, 0, nullptr,
+                                                                  CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr)));
+        if (!file_ && ::GetLastError() != ERROR_FILE_EXISTS) break;
     }
-    if (!handle_) throw EFCreateError(packer_msg::kTempFile);
+    if (!file_) throw EFCreateError(packer_msg::kTempFile);
     open_ = true;
 }
 
@@ -62,7 +62,9 @@ std::size_t OutputFile::Write(const void* buffer, std::size_t count) {
     while (done < count) {
         const DWORD chunk = DWORD(std::min<std::size_t>(count - done, 1u << 30));
         DWORD written = 0;
-        if (!::WriteFile(handle_.Get(), static_cast<const char*>(buffer) + done, chunk, &written, nullptr) || written == 0)
+        if (!::WriteFile(reinterpret_cast<HANDLE>(file_.Get()), static_cast<const char*>(buffer) + done, chunk,
+                         &written, nullptr) ||
+            written == 0)
             break;
         done += written;
     }
@@ -70,8 +72,8 @@ std::size_t OutputFile::Write(const void* buffer, std::size_t count) {
 }
 
 void OutputFile::Commit() {
-    const bool flushed = ::FlushFileBuffers(handle_.Get()) != 0;
-    const bool closed = ::CloseHandle(handle_.Release()) != 0;
+    const bool flushed = ::FlushFileBuffers(reinterpret_cast<HANDLE>(file_.Get())) != 0;
+    const bool closed = ::CloseHandle(reinterpret_cast<HANDLE>(file_.Release())) != 0;
     if (!flushed || !closed) {
         Discard();
         throw EWriteError(packer_msg::kWriteFailed);
@@ -85,7 +87,7 @@ void OutputFile::Commit() {
 }
 
 void OutputFile::Discard() {
-    handle_.Reset();
+    file_.Reset();
     if (open_) ::DeleteFileW(Utf8ToWide(temp_).c_str());
     open_ = false;
 }

@@ -1,9 +1,9 @@
 // UnpackContainer: the decoder straight from the container's buffer into
 // the background writer.
-#include "tools/packer/unpack_file.h"
+#include "unpack_file.h"
 
-#include "engine/decoder.h"
-#include "tools/packer/background_writer.h"
+#include "background_writer.h"
+#include "decoder.h"
 
 void UnpackContainer(const std::uint8_t* container, std::size_t size, TStream& destination) {
     TBackgroundWriter writer(destination);

@@ -1,0 +1,69 @@
+// TFileStream over POSIX file descriptors (the packer on Linux).
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "exceptions.h"
+#include "file_stream.h"
+
+namespace {
+
+int Native(const UniqueOsFile& file) { return static_cast<int>(file.Get()); }
+
+}  // namespace
+
+TFileStream::TFileStream(const std::string& path, unsigned mode) {
+    int flags = O_RDONLY;
+    if (mode == fmCreate)
+        flags = O_RDWR | O_CREAT | O_TRUNC;
+    else if (mode == fmCreateNew)
+        flags = O_WRONLY | O_CREAT | O_EXCL;
+    else if (mode & fmOpenReadWrite)
+        flags = O_RDWR | O_CREAT;
+    file_.Reset(::open(path.c_str(), flags | O_CLOEXEC, 0666));
+    if (!file_) {
+        // Reading an existing file fails to open it; the other modes fail to make it.
+        if (mode == fmOpenRead) throw EFOpenError(FormatMessage1(msg::kFOpenError, path));
+        throw EFCreateError(FormatMessage1(msg::kFCreateError, path));
+    }
+}
+
+TFileStream::~TFileStream() = default;
+
+void TFileStream::Close() {
+    if (!file_) return;
+    if (::close(static_cast<int>(file_.Release())) != 0) throw EWriteError(msg::kWriteError);
+}
+
+std::size_t TFileStream::Read(void* buffer, std::size_t count) {
+    std::size_t done = 0;
+    while (done < count) {
+        ssize_t n = ::read(Native(file_), static_cast<char*>(buffer) + done, count - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += static_cast<std::size_t>(n);
+    }
+    return done;
+}
+
+std::size_t TFileStream::Write(const void* buffer, std::size_t count) {
+    std::size_t done = 0;
+    while (done < count) {
+        ssize_t n = ::write(Native(file_), static_cast<const char*>(buffer) + done, count - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += static_cast<std::size_t>(n);
+    }
+    return done;
+}
+
+std::int64_t TFileStream::Size() const {
+    struct stat st {};
+    return ::fstat(Native(file_), &st) == 0 ? st.st_size : -1;
+}
+
+void TFileStream::Flush() {
+    if (::fsync(Native(file_)) != 0) throw EWriteError(msg::kWriteError);
+}

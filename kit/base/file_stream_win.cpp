@@ -1,0 +1,83 @@
+// TFileStream over a Windows file handle: one WriteFile per write, no buffer
+// of its own, so every write of the caller reaches the file at once.
+#include <windows.h>
+
+#include <algorithm>
+
+#include "exceptions.h"
+#include "file_stream.h"
+#include "text.h"
+
+namespace {
+
+HANDLE Native(const UniqueOsFile& file) { return reinterpret_cast<HANDLE>(file.Get()); }
+
+}  // namespace
+
+TFileStream::TFileStream(const std::string& path, unsigned mode) {
+    DWORD access = GENERIC_READ;
+    DWORD share = FILE_SHARE_READ;
+    DWORD disposition = OPEN_EXISTING;
+    if (mode == fmCreate) {
+        access = GENERIC_READ | GENERIC_WRITE;
+        share = 0;
+        disposition = CREATE_ALWAYS;
+    } else if (mode == fmCreateNew) {
+        access = GENERIC_WRITE;
+        share = 0;
+        disposition = CREATE_NEW;
+    } else if (mode & fmOpenReadWrite) {
+        access = GENERIC_READ | GENERIC_WRITE;
+        share = (mode & fmShareExclusive) ? 0 : FILE_SHARE_READ;
+        disposition = OPEN_ALWAYS;
+    }
+    // SECURITY_SQOS_PRESENT with the identification level: should the path
+    // name a pipe, its server may learn who opened it but never act as the
+    // opener (the updater may run elevated).
+    file_.Reset(reinterpret_cast<std::intptr_t>(
+        ::CreateFileW(Utf8ToWide(path).c_str(), access, share, nullptr, disposition,
+                      FILE_ATTRIBUTE_NORMAL | SECURITY_SQOS_PRESENT | SECURITY_IDENTIFICATION, nullptr)));
+    if (!file_) {
+        // Reading an existing file fails to open it; the other modes fail to make it.
+        if (mode == fmOpenRead) throw EFOpenError(FormatMessage1(msg::kFOpenError, path));
+        throw EFCreateError(FormatMessage1(msg::kFCreateError, path));
+    }
+}
+
+TFileStream::~TFileStream() = default;
+
+void TFileStream::Close() {
+    if (file_ && !::CloseHandle(reinterpret_cast<HANDLE>(file_.Release()))) throw EWriteError(msg::kWriteError);
+}
+
+std::size_t TFileStream::Read(void* buffer, std::size_t count) {
+    std::size_t done = 0;
+    while (done < count) {
+        DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(count - done, 1u << 30));
+        DWORD got = 0;
+        if (!::ReadFile(Native(file_), static_cast<char*>(buffer) + done, chunk, &got, nullptr) || got == 0) break;
+        done += got;
+    }
+    return done;
+}
+
+std::size_t TFileStream::Write(const void* buffer, std::size_t count) {
+    std::size_t done = 0;
+    while (done < count) {
+        DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(count - done, 1u << 30));
+        DWORD put = 0;
+        if (!::WriteFile(Native(file_), static_cast<const char*>(buffer) + done, chunk, &put, nullptr) || put == 0)
+            break;
+        done += put;
+    }
+    return done;
+}
+
+std::int64_t TFileStream::Size() const {
+    LARGE_INTEGER size;
+    return ::GetFileSizeEx(Native(file_), &size) ? size.QuadPart : -1;
+}
+
+void TFileStream::Flush() {
+    if (!::FlushFileBuffers(Native(file_))) throw EWriteError(msg::kWriteError);
+}

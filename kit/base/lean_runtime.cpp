@@ -1,0 +1,26 @@
+// Replacements for libstdc++'s throw helpers, linked into the shipping
+// executable only. The library's own versions build std::logic_error and
+// friends, which pull in its copy-on-write string and the demangler (about
+// 100 KB of a statically linked program). These report the same conditions
+// as the updater reports every failure, with an Exception; a failed internal
+// assertion and std::terminate end the process at once.
+#include <cstdlib>
+#include <new>
+
+#include "exceptions.h"
+
+namespace __gnu_cxx {
+void __verbose_terminate_handler() { std::abort(); }
+}  // namespace __gnu_cxx
+
+namespace std {
+void __throw_length_error(const char*) { throw Exception(msg::kTooLong); }
+void __throw_logic_error(const char*) { throw Exception(msg::kInternalError); }
+void __throw_out_of_range(const char*) { throw Exception(msg::kOutOfRange); }
+void __throw_out_of_range_fmt(const char*, ...) { throw Exception(msg::kOutOfRange); }
+void __throw_invalid_argument(const char*) { throw Exception(msg::kInvalidArgument); }
+void __throw_bad_function_call() { throw Exception(msg::kInternalError); }
+void __throw_bad_alloc() { throw std::bad_alloc(); }
+void __throw_bad_array_new_length() { throw std::bad_alloc(); }
+void __glibcxx_assert_fail(const char*, int, const char*, const char*) noexcept { std::abort(); }
+}  // namespace std

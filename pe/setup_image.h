@@ -1,0 +1,16 @@
+// SETUP.exe made from its stub: the stub's image with the payload container
+// and its integrity record added as the raw-data resources "EXE" and
+// "EXESUM", any Authenticode signature removed (it would no longer match)
+// and the image checksum made anew.
+#pragma once
+
+#include "pe_image.h"
+
+// True when `image` is a Windows program: MZ and PE headers, an executable
+// image, not a DLL.
+bool IsWindowsProgram(const Bytes& image);
+
+// The finished SETUP.exe. Throws Exception with a one-line reason (without
+// a file name) when the stub is not a SETUP stub or its layout cannot take
+// the new resources.
+Bytes MakeSetupImage(const Bytes& stub, const Bytes& container, const Bytes& checksumRecord);

@@ -1,0 +1,16 @@
+// The updater's own texts: its outcomes and the main window's banner. The
+// messages of the component layer's exceptions are in kit_texts.h. UTF-8.
+#pragma once
+
+namespace msg {
+inline constexpr const char* kUpdateDone = "アップデート完了しました";
+inline constexpr const char* kNoInstallDir = "インストール先フォルダを特定できません";
+
+// The main window's banner, line by line.
+inline constexpr const char* kBannerLines[] = {
+    "『ペトラミナ』を",
+    "お買い求めいただき、まことにありがとうございます。",
+    "このプログラムは、Windows Vista に暫定対応するためのパッチです。",
+    "[アップデート開始] ボタンで自動的にアップデートを開始します。",
+};
+}  // namespace msg

@@ -88,14 +88,16 @@ struct PatchSet {
         StoreU32LE(out.data() + 8, target.size);
         std::memcpy(out.data() + 12, target.sha256, kSha256Size);
         StoreU32LE(out.data() + 44, std::uint32_t(bases.size()));
+        std::size_t offset = out.size();
         for (std::size_t i = 0; i < bases.size(); ++i) {
             std::uint8_t* e = out.data() + kPatchSetHeaderSize + i * kPatchSetEntrySize;
             StoreU32LE(e, bases[i].size);
             std::memcpy(e + 4, bases[i].sha256, kSha256Size);
-            StoreU32LE(e + 36, std::uint32_t(out.size()));
+            StoreU32LE(e + 36, std::uint32_t(offset));
             StoreU32LE(e + 40, std::uint32_t(patches[i].size()));
-            out.insert(out.end(), patches[i].begin(), patches[i].end());
+            offset += patches[i].size();
         }
+        for (const auto& patch : patches) out.insert(out.end(), patch.begin(), patch.end());
         return out;
     }
 };

@@ -63,18 +63,17 @@ struct PatchSet {
         out.target.size = LoadU32LE(set + 8);
         std::memcpy(out.target.sha256, set + 12, kSha256Size);
         const std::uint32_t count = LoadU32LE(set + 44);
-        if (count == 0 || count > kMaxBases || (size - kPatchSetHeaderSize) / kPatchSetEntrySize < count)
-            return false;
+        if (count == 0 || count > kMaxBases || (size - kPatchSetHeaderSize) / kPatchSetEntrySize < count) return false;
+        out.bases = std::vector<PatchSetBase>(count);  // one allocation, no growth
         for (std::uint32_t i = 0; i < count; ++i) {
             const std::uint8_t* e = set + kPatchSetHeaderSize + i * kPatchSetEntrySize;
-            PatchSetBase base;
+            PatchSetBase& base = out.bases.data()[i];
             base.identity.size = LoadU32LE(e);
             std::memcpy(base.identity.sha256, e + 4, kSha256Size);
             const std::uint32_t offset = LoadU32LE(e + 36), length = LoadU32LE(e + 40);
             if (offset > size || length > size - offset) return false;
             base.patch = set + offset;
             base.patchSize = length;
-            out.bases.push_back(base);
         }
         return true;
     }

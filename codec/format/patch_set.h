@@ -67,7 +67,7 @@ struct PatchSet {
         out.bases = std::vector<PatchSetBase>(count);  // one allocation, no growth
         for (std::uint32_t i = 0; i < count; ++i) {
             const std::uint8_t* e = set + kPatchSetHeaderSize + i * kPatchSetEntrySize;
-            PatchSetBase& base = out.bases.data()[i];
+            PatchSetBase& base = out.bases.data()[i];  // i < count: no checked operator[] needed
             base.identity.size = LoadU32LE(e);
             std::memcpy(base.identity.sha256, e + 4, kSha256Size);
             const std::uint32_t offset = LoadU32LE(e + 36), length = LoadU32LE(e + 40);

@@ -29,6 +29,8 @@
 #include "exceptions.h"
 #include "extract.h"
 #include "file_stream.h"
+#include "patch_set.h"
+#include "patch_update.h"
 #include "payload_format.h"
 #include "replace_contents.h"
 #include "resource_stream.h"
@@ -76,8 +78,17 @@ public:
             }
             throw CreateError();
         }
-        if (::GetFileType(target.Get()) != FILE_TYPE_DISK) throw CreateError();
+        LARGE_INTEGER size;
+        if (::GetFileType(target.Get()) != FILE_TYPE_DISK || !::GetFileSizeEx(target.Get(), &size)) throw CreateError();
         targetExists_ = true;
+        targetSize_ = size.QuadPart;
+    }
+
+    std::int64_t TargetSize() override { return targetExists_ ? targetSize_ : -1; }
+
+    void ReadTarget(std::uint8_t* bytes, std::size_t size) override {
+        TFileStream target(targetPath_, fmOpenRead);
+        target.ReadBuffer(bytes, size);
     }
 
     TStream& CreateTemporary() override {
@@ -127,16 +138,33 @@ private:
     std::string targetPath_, temporaryPath_;
     std::wstring wideTarget_, wideTemporary_;
     bool targetExists_ = false;
+    std::int64_t targetSize_ = 0;
     std::optional<TFileStream> temporary_;
 };
+
+// The update with the module's container (nullptr when it carries none) and,
+// when `patched`, its patch set.
+void Update(HMODULE self, bool patched, TStream* container, const std::string& resourceName, std::string targetPath) {
+    const auto check = ReadChecksum(self, resourceName + payload::kChecksumResourceSuffix);
+    TFolderSite site(std::move(targetPath));
+    if (!patched) return ReplaceWithPayload(*container, check, site);
+    TResourceStream set(self, payload::kPatchSetResource);
+    UpdateFromPatchSet(set.Memory(), set.Size(), container, check, site);
+}
 
 }  // namespace
 
 bool ExtractPayload(std::string resourceName, std::string targetPath) {
     HMODULE self = ::GetModuleHandleW(nullptr);
-    TResourceStream source(self, resourceName);
-    const auto check = ReadChecksum(self, resourceName + payload::kChecksumResourceSuffix);
-    TFolderSite site(std::move(targetPath));
-    ReplaceWithPayload(source, check, site);
+    // A SETUP.exe without a patch set must carry the container (a missing
+    // one is told first); a patch SETUP.exe may carry it for any file its
+    // set does not know.
+    const bool patched = TResourceStream::Exists(self, payload::kPatchSetResource);
+    if (!patched || TResourceStream::Exists(self, resourceName)) {
+        TResourceStream container(self, resourceName);
+        Update(self, patched, &container, resourceName, std::move(targetPath));
+    } else {
+        Update(self, patched, nullptr, resourceName, std::move(targetPath));
+    }
     return true;
 }

@@ -7,7 +7,8 @@
 // failure at any moment leaves the target either untouched or completely
 // replaced. The old file is never read and the decoded payload is never
 // held whole: memory is the container and the decoder's few MB, whatever
-// the payload's size.
+// the payload's size. (A patched update, engine/patch_update.cpp, builds the
+// new bytes in memory and hands them to the same order.)
 //
 // The order also keeps the messages a user sees when several things are
 // wrong at once: a target that cannot be replaced is told before a damaged
@@ -47,20 +48,43 @@ private:
     std::uint64_t length_ = 0;
 };
 
-}  // namespace
+// The size of each write of bytes already in memory, as the decoder's.
+constexpr std::size_t kWriteSize = 1u << 20;
 
-void ReplaceWithPayload(TStream& source, const std::optional<payload::ChecksumRecord>& check, TReplaceSite& site) {
-    site.RemoveLeftover();
-    site.CheckTarget();
+// Creates the temporary file, lets `write` fill it, then flushes, closes and
+// switches it in; any failure removes it.
+template <typename Write>
+void WriteAndSwitch(TReplaceSite& site, Write write) {
     TStream& temporary = site.CreateTemporary();
     try {
-        TCountingWriter counted(temporary);
-        DecodePayload(source, counted);
-        if (check && !counted.Matches(*check)) throw EReadError(msg::kReadError);
+        write(temporary);
         site.CloseTemporary();
         site.SwitchIn();
     } catch (...) {
         site.RemoveTemporary();
         throw;
     }
+}
+
+}  // namespace
+
+void ReplaceWithPayload(TStream& source, const std::optional<payload::ChecksumRecord>& check, TReplaceSite& site) {
+    site.RemoveLeftover();
+    site.CheckTarget();
+    SwitchInDecoded(source, check, site);
+}
+
+void SwitchInDecoded(TStream& source, const std::optional<payload::ChecksumRecord>& check, TReplaceSite& site) {
+    WriteAndSwitch(site, [&](TStream& temporary) {
+        TCountingWriter counted(temporary);
+        DecodePayload(source, counted);
+        if (check && !counted.Matches(*check)) throw EReadError(msg::kReadError);
+    });
+}
+
+void SwitchInBytes(const std::uint8_t* bytes, std::size_t size, TReplaceSite& site) {
+    WriteAndSwitch(site, [&](TStream& temporary) {
+        for (std::size_t at = 0; at < size; at += kWriteSize)
+            temporary.WriteBuffer(bytes + at, size - at < kWriteSize ? size - at : kWriteSize);
+    });
 }

@@ -2,6 +2,8 @@
 // every instant, either exactly its old bytes or exactly the new ones.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <optional>
 
 #include "payload_checksum.h"
@@ -21,6 +23,11 @@ public:
     // is missing, or an existing target is held open, read-only or no disk
     // file. A missing target in an existing folder is no error.
     virtual void CheckTarget() = 0;
+    // The size of the target CheckTarget found, -1 when it found none.
+    virtual std::int64_t TargetSize() = 0;
+    // Reads the target's first `size` bytes into `bytes`; EReadError when
+    // it has fewer or cannot be read.
+    virtual void ReadTarget(std::uint8_t* bytes, std::size_t size) = 0;
     // Creates the temporary file, new, beside the target; EFCreateError
     // when it cannot be made. The stream lives until CloseTemporary or
     // RemoveTemporary.
@@ -45,3 +52,12 @@ public:
 // switch removes the temporary file and leaves the target untouched; the
 // exception goes on.
 void ReplaceWithPayload(TStream& source, const std::optional<payload::ChecksumRecord>& check, TReplaceSite& site);
+
+// The replacement's steps after the leftover is removed and the target
+// checked, for a caller that took those first steps itself: the container
+// decoded and checked as above, or bytes already in memory and already
+// checked, written in 1 MiB writes. Either way the file is then flushed,
+// closed and switched in; a failure before the switch removes the temporary
+// file and the exception goes on.
+void SwitchInDecoded(TStream& source, const std::optional<payload::ChecksumRecord>& check, TReplaceSite& site);
+void SwitchInBytes(const std::uint8_t* bytes, std::size_t size, TReplaceSite& site);

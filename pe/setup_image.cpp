@@ -1,6 +1,10 @@
 // Adding the payload resources to a SETUP stub.
 #include "setup_image.h"
 
+#include <utility>
+#include <vector>
+
+#include "patch_set.h"
 #include "payload_checksum.h"
 #include "pe_messages.h"
 #include "pe_resources.h"
@@ -26,7 +30,11 @@ bool IsWindowsProgram(const Bytes& image) {
     return (characteristics & kExecutableImage) && !(characteristics & kDll);
 }
 
-Bytes MakeSetupImage(const Bytes& stub, const Bytes& container, const Bytes& checksumRecord) {
+namespace {
+
+// The stub's image with the raw-data resources `added` (name, bytes), in the
+// language of its forms.
+Bytes WithPayload(const Bytes& stub, const std::vector<std::pair<const char*, const Bytes*>>& added) {
     PeLayout pe;
     try {
         pe = ReadPeLayout(stub);
@@ -48,9 +56,24 @@ Bytes MakeSetupImage(const Bytes& stub, const Bytes& container, const Bytes& che
     RequireStub(form && tree.Find(rcData, ResourceKey::Name("TFORM3")), "it has no TFORM1 and TFORM3 forms");
     RequireStub(!tree.Find(rcData, ResourceKey::Name(payload::kPayloadResource)),
                 "it already carries a payload (EXE resource)");
+    RequireStub(!tree.Find(rcData, ResourceKey::Name(payload::kPatchSetResource)),
+                "it already carries a payload (EXEPATCH resource)");
     const std::uint16_t language = form->language;
-    tree.Put(rcData, ResourceKey::Name(payload::kPayloadResource), language, container);
-    tree.Put(rcData, ResourceKey::Name(payload::kChecksumResource), language, checksumRecord);
+    for (const auto& [name, bytes] : added) tree.Put(rcData, ResourceKey::Name(name), language, *bytes);
 
     return WithResources(stub, pe, tree);
+}
+
+}  // namespace
+
+Bytes MakeSetupImage(const Bytes& stub, const Bytes& container, const Bytes& checksumRecord) {
+    return WithPayload(stub, {{payload::kPayloadResource, &container}, {payload::kChecksumResource, &checksumRecord}});
+}
+
+Bytes MakePatchSetupImage(const Bytes& stub, const Bytes& patchSet, const Bytes& checksumRecord,
+                          const Bytes* container) {
+    std::vector<std::pair<const char*, const Bytes*>> added = {{payload::kPatchSetResource, &patchSet},
+                                                               {payload::kChecksumResource, &checksumRecord}};
+    if (container) added.push_back({payload::kPayloadResource, container});
+    return WithPayload(stub, added);
 }

@@ -1,7 +1,8 @@
 // SETUP.exe made from its stub: the stub's image with the payload container
 // and its integrity record added as the raw-data resources "EXE" and
-// "EXESUM", any Authenticode signature removed (it would no longer match)
-// and the image checksum made anew.
+// "EXESUM" (a patch SETUP.exe: the patch set "EXEPATCH", the record and
+// optionally the container), any Authenticode signature removed (it would
+// no longer match) and the image checksum made anew.
 #pragma once
 
 #include "pe_image.h"
@@ -14,3 +15,10 @@ bool IsWindowsProgram(const Bytes& image);
 // a file name) when the stub is not a SETUP stub or its layout cannot take
 // the new resources.
 Bytes MakeSetupImage(const Bytes& stub, const Bytes& container, const Bytes& checksumRecord);
+
+// The finished patch SETUP.exe: the patch set (codec/format/patch_set.h) as
+// "EXEPATCH", the new build's integrity record as "EXESUM" and, when
+// `container` is given, the new build's container as "EXE" for any installed
+// file the set does not know. Throws as MakeSetupImage.
+Bytes MakePatchSetupImage(const Bytes& stub, const Bytes& patchSet, const Bytes& checksumRecord,
+                          const Bytes* container = nullptr);

@@ -21,7 +21,7 @@
 #include "packer_fixture.h"
 #include "payload_checksum.h"
 #include "pe_resources.h"
-#include "sha256.h"
+#include "digest_text.h"
 #include "stub_builder.h"
 #include "test_inputs.h"
 

@@ -11,7 +11,7 @@
 #include "payload_checksum.h"
 #include "pe_resources.h"
 #include "resource_section.h"
-#include "sha256.h"
+#include "digest_text.h"
 
 namespace {
 

@@ -13,12 +13,11 @@
 #include "container_builder.h"
 #include "crc32.h"
 #include "exceptions.h"
+#include "fake_replace_site.h"
 #include "replace_contents.h"
 #include "stream.h"
 
 namespace {
-
-using Bytes = std::vector<std::uint8_t>;
 
 payload::ChecksumRecord SumOf(const Bytes& b) { return {std::int32_t(b.size()), Crc32(b.data(), b.size())}; }
 
@@ -49,73 +48,6 @@ Fixture SmallPayload() {
     copy(60, 200);
     return {p, w.Container(std::int32_t(p.size()))};
 }
-
-// A folder in memory, as the replacement sees it: the files by name, and a
-// log of the operations. Operation number `failAt` fails as the system
-// would fail it: a write stores half of what it was given (a full disk),
-// the others raise the error their contract names.
-class FakeSite : public TReplaceSite {
-public:
-    static constexpr const char* kTarget = "OVAK.EXE";
-    static constexpr const char* kTemporary = "OVAK.EXE.setup-tmp";
-
-    std::map<std::string, Bytes> files;
-    std::vector<std::string> log;
-    int failAt = 0;
-    bool targetRefused = false;  // held open or read-only
-
-    void RemoveLeftover() override {
-        Step("remove leftover");
-        files.erase(kTemporary);
-    }
-    void CheckTarget() override {
-        if (Step("check target") || targetRefused) throw EFCreateError("create " + std::string(kTarget));
-    }
-    TStream& CreateTemporary() override {
-        if (Step("create temporary")) throw EFCreateError("create " + std::string(kTarget));
-        files[kTemporary].clear();
-        temporary_.emplace(*this);
-        return *temporary_;
-    }
-    void CloseTemporary() override {
-        temporary_.reset();
-        if (Step("close temporary")) throw EWriteError(msg::kWriteError);
-    }
-    void SwitchIn() override {
-        if (Step("switch")) throw EFCreateError("create " + std::string(kTarget));
-        files[kTarget] = files[kTemporary];
-        files.erase(kTemporary);
-    }
-    void RemoveTemporary() noexcept override {
-        log.push_back("remove temporary");
-        temporary_.reset();
-        files.erase(kTemporary);
-    }
-    int Operations() const { return int(log.size()); }
-    bool Switched() const { return std::find(log.begin(), log.end(), "switch") != log.end(); }
-
-private:
-    // Logs the operation; true when it is the one to fail.
-    bool Step(const char* name) {
-        log.push_back(name);
-        return int(log.size()) == failAt;
-    }
-    class Temporary : public TStream {
-    public:
-        explicit Temporary(FakeSite& site) : site_(site) {}
-        std::size_t Read(void*, std::size_t) override { return 0; }
-        std::size_t Write(const void* b, std::size_t n) override {
-            if (site_.Step("write")) n /= 2;
-            Bytes& file = site_.files[kTemporary];
-            file.insert(file.end(), static_cast<const std::uint8_t*>(b), static_cast<const std::uint8_t*>(b) + n);
-            return n;
-        }
-
-    private:
-        FakeSite& site_;
-    };
-    std::optional<Temporary> temporary_;
-};
 
 class ReplaceContents : public ::testing::Test {
 protected:

@@ -111,6 +111,41 @@ TEST(SetupImage, RefusesWhatIsNotAStubOrCannotTakeResources) {
     }
 }
 
+TEST(SetupImage, APatchSetupCarriesItsSetRecordAndOptionallyTheContainer) {
+    const Bytes set = {'O', 'V', 'P', 'S', 1, 0, 0, 0};
+    const Bytes stub = BuildStub({false, true, false, false, 2, StubForms(), {}, {}});
+    for (const Bytes* container : {static_cast<const Bytes*>(nullptr), &kContainer}) {
+        SCOPED_TRACE(container ? "with the container" : "patches only");
+        const Bytes image = MakePatchSetupImage(stub, set, kRecord, container);
+        const PeLayout pe = ReadPeLayout(image);
+        const ResourceTree tree = ReadResources(image, pe);
+        const auto rcData = ResourceKey::Id(kRtRcData);
+        ASSERT_EQ(tree.leaves.size(), StubForms().size() + (container ? 3 : 2));
+        const ResourceLeaf* patches = tree.Find(rcData, ResourceKey::Name("EXEPATCH"));
+        const ResourceLeaf* sum = tree.Find(rcData, ResourceKey::Name("EXESUM"));
+        const ResourceLeaf* exe = tree.Find(rcData, ResourceKey::Name("EXE"));
+        ASSERT_TRUE(patches && sum);
+        EXPECT_EQ(patches->data, set);
+        EXPECT_EQ(sum->data, kRecord);
+        EXPECT_EQ(patches->language, 1033);
+        if (container) {
+            ASSERT_NE(exe, nullptr);
+            EXPECT_EQ(exe->data, kContainer);
+        } else {
+            EXPECT_EQ(exe, nullptr);
+        }
+        EXPECT_EQ(LoadLE32(image, pe.checksumOffset), PeChecksum(image, pe.checksumOffset));
+
+        // A SETUP.exe of either kind is no stub for another.
+        try {
+            MakeSetupImage(image, kContainer, kRecord);
+            ADD_FAILURE() << "accepted";
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.Message().rfind("is not a SETUP stub: it already carries a payload", 0), 0u) << e.Message();
+        }
+    }
+}
+
 TEST(SetupImage, KnowsAProgramFromOtherFiles) {
     StubShape program{false, true, false, false, 2, {}, {}, {}};
     StubShape dll = program;

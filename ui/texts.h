@@ -5,6 +5,11 @@
 namespace msg {
 inline constexpr const char* kUpdateDone = "アップデート完了しました";
 inline constexpr const char* kNoInstallDir = "インストール先フォルダを特定できません";
+// A patch-only SETUP.exe and an installed file none of its patches fits. No
+// closing "。": the error box adds its period.
+inline constexpr const char* kUnknownBuild =
+    "このアップデートは以前のバージョンのゲーム用のため、インストールされているファイルには適用できません。"
+    "完全版のアップデートを入手してください";
 
 // The main window's banner, line by line.
 inline constexpr const char* kBannerLines[] = {

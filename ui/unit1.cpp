@@ -12,6 +12,7 @@
 #include "game_path.h"
 #include "install_dir.h"
 #include "message_box.h"
+#include "patch_update.h"
 #include "payload_checksum.h"
 #include "screen.h"
 #include "texts.h"
@@ -106,7 +107,11 @@ void TForm1::RunUpdate() {
     // refuse rather than write there.
     const std::string target = GameExecutablePath(InstallDir);
     if (target.empty()) throw Exception(msg::kNoInstallDir);
-    ExtractPayload(payload::kPayloadResource, target);
+    try {
+        ExtractPayload(payload::kPayloadResource, target);
+    } catch (const EUnknownBuild&) {
+        throw Exception(msg::kUnknownBuild);
+    }
 }
 
 void TForm1::Button3Click(TObject*) { Close(); }

@@ -2,7 +2,11 @@
 // through Win32, what a person sees and does. Runs under Wine on a screen
 // of known size (tests/gui/run-gui-test).
 //
-//   gui_driver --setup=PATH --payload=PATH [--expect-main=LEFT,TOP] [--expect-notice=LEFT,TOP] [gtest flags]
+//   gui_driver --setup=PATH --payload=PATH [--stub=PATH --old-payload=PATH]
+//              [--expect-main=LEFT,TOP] [--expect-notice=LEFT,TOP] [gtest flags]
+//
+// --stub and --old-payload are what the patch SETUP.exe tests make their
+// files from; those tests fail without them.
 #include <windows.h>
 
 #include <cstdio>
@@ -37,6 +41,8 @@ int main(int argc, char** argv) {
         std::string arg = argv[i];
         if (arg.rfind("--setup=", 0) == 0) config.setupExe = ToWindowsPath(arg.substr(8));
         if (arg.rfind("--payload=", 0) == 0) config.payload = ToWindowsPath(arg.substr(10));
+        if (arg.rfind("--stub=", 0) == 0) config.stub = ToWindowsPath(arg.substr(7));
+        if (arg.rfind("--old-payload=", 0) == 0) config.oldPayload = ToWindowsPath(arg.substr(14));
         if (arg.rfind("--expect-main=", 0) == 0 &&
             std::sscanf(arg.c_str() + 14, "%ld,%ld", &config.expectedMain.x, &config.expectedMain.y) == 2)
             config.haveExpectedMain = true;

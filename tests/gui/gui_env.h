@@ -13,6 +13,8 @@
 struct GuiConfig {
     std::wstring setupExe;     // Windows path of SETUP.exe
     std::wstring payload;      // the OVAK.EXE it carries, unpacked
+    std::wstring stub;         // SETUP-stub.exe, for patch SETUP.exe files
+    std::wstring oldPayload;   // an earlier OVAK.EXE (the sample game's 1.0)
     POINT expectedMain{0, 0};  // where the main window must stand on this screen
     bool haveExpectedMain = false;
     POINT expectedNotice{0, 0};  // where the notice dialog must stand

@@ -1,7 +1,8 @@
 // What the update promises whatever happens while it runs: killed at any
-// moment, OVAK.EXE is the old file or the new one and the next run finishes
-// the job; a close request queued behind the start click never hides the
-// outcome; a folder value that names no absolute folder writes nothing.
+// moment, a full or a patched update leaves OVAK.EXE the old file or the new
+// one and the next run finishes the job; a close request queued behind the
+// start click never hides the outcome; a folder value that names no
+// absolute folder writes nothing.
 #include "scenario.h"
 
 #include <cstdio>
@@ -10,12 +11,11 @@
 
 #include "container_builder.h"
 #include "encoder.h"
+#include "patch_setup.h"
 #include "pe_patch.h"
 #include "text.h"
 
 namespace {
-
-using Bytes = std::vector<std::uint8_t>;
 
 std::set<std::wstring> Listing(const std::wstring& dir) {
     std::set<std::wstring> names;
@@ -81,29 +81,29 @@ double UpdateOnce(const std::wstring& exe, const std::wstring& dir) {
     return setup->WaitForExit() ? ms : -1;
 }
 
-TEST(Kill, AnUpdateKilledAtAnyMomentLeavesTheOldOrTheNewFileAndTheNextRunFinishes) {
-    const LargeSetup large = MakeLargeSetup(ScratchDir("kill-setup"));
-    const Bytes& fresh = large.payload;
-    const Bytes old = OldLargeGame();
+// Kills `exe` at 16 moments spread from the click to a quarter past the
+// time a whole run takes, each time over `old`: OVAK.EXE must be exactly
+// the old or the new file, some kills must land before the switch and some
+// after; then a run after a kill (its leftover there) finishes the job.
+void KillAtSixteenMoments(const std::wstring& exe, const Bytes& old, const Bytes& fresh, const char* what) {
     const std::wstring dir = ScratchDir("kill");
     const std::wstring target = dir + L"OVAK.EXE";
     SetGameDir(dir);
 
     // One whole run first: how long the click takes to its completion box.
     WriteBytes(target, old);
-    const double whole = UpdateOnce(large.exe, dir);
+    const double whole = UpdateOnce(exe, dir);
     ASSERT_GT(whole, 0) << "the large update did not complete";
     ASSERT_EQ(ReadBytes(target), fresh);
-    std::printf("large update (%zu bytes over %zu): %.0f ms from click to box\n", fresh.size(), old.size(), whole);
+    std::printf("%s (%zu bytes over %zu): %.0f ms from click to box\n", what, fresh.size(), old.size(), whole);
 
-    // Kills spread from the click to a quarter past the end.
     const int kKills = 16;
     int leftOld = 0, leftNew = 0;
     for (int i = 0; i < kKills; ++i) {
         const DWORD delay = DWORD(whole * 1.25 * i / (kKills - 1));
         SCOPED_TRACE(testing::Message() << "killed " << delay << " ms after the click");
         WriteBytes(target, old);
-        auto setup = StartSetup(dir, large.exe);
+        auto setup = StartSetup(dir, exe);
         HWND main = WaitForTopWindow(setup->Pid(), kMainClass);
         ASSERT_NE(main, nullptr);
         Click(ButtonsOf(main).start.hwnd);
@@ -121,7 +121,7 @@ TEST(Kill, AnUpdateKilledAtAnyMomentLeavesTheOldOrTheNewFileAndTheNextRunFinishe
         for (const auto& name : Listing(dir))
             EXPECT_TRUE(name == L"OVAK.EXE" || name == L"OVAK.EXE.setup-tmp") << "left behind: " << WideToUtf8(name);
     }
-    std::printf("%d kills: %d left the old file, %d the new one\n", kKills, leftOld, leftNew);
+    std::printf("%s, %d kills: %d left the old file, %d the new one\n", what, kKills, leftOld, leftNew);
     // The kills spread over the whole update: some must land before the
     // switch and some after it, or the test saw nothing of the write.
     EXPECT_GT(leftOld, 0) << "no kill landed before the new file was switched in";
@@ -130,9 +130,29 @@ TEST(Kill, AnUpdateKilledAtAnyMomentLeavesTheOldOrTheNewFileAndTheNextRunFinishe
     // The run after a kill completes and leaves nothing but OVAK.EXE.
     WriteBytes(target, old);
     WriteBytes(dir + L"OVAK.EXE.setup-tmp", Bytes(1000, 0x77));
-    ASSERT_GT(UpdateOnce(large.exe, dir), 0);
+    ASSERT_GT(UpdateOnce(exe, dir), 0);
     EXPECT_EQ(ReadBytes(target), fresh);
     EXPECT_EQ(Listing(dir), std::set<std::wstring>{L"OVAK.EXE"});
+}
+
+TEST(Kill, AnUpdateKilledAtAnyMomentLeavesTheOldOrTheNewFileAndTheNextRunFinishes) {
+    const LargeSetup large = MakeLargeSetup(ScratchDir("kill-setup"));
+    KillAtSixteenMoments(large.exe, OldLargeGame(), large.payload, "large update");
+}
+
+TEST(Kill, APatchedUpdateKilledAtAnyMomentLeavesTheOldOrTheNewFile) {
+    // A new build of 32 MiB that differs from the old one in four bytes of
+    // every 64: the SETUP.exe reads and hashes the old file, applies a patch
+    // of 2.5 million steps, checks and writes the result.
+    Bytes old(32u << 20);
+    std::mt19937 rng(11);
+    for (auto& b : old) b = std::uint8_t(rng());
+    Bytes fresh = old;
+    for (std::size_t i = 0; i < fresh.size(); i += 64)
+        for (std::size_t k = 0; k < 4; ++k) fresh[i + k] = std::uint8_t(fresh[i + k] + 1 + k);
+    const Bytes patch = PatchOfChangedBytes(old, fresh);
+    const std::wstring exe = WritePatchSetup(ScratchDir("kill-setup"), {old}, fresh, nullptr, {patch});
+    KillAtSixteenMoments(exe, old, fresh, "large patched update");
 }
 
 struct QueuedCloseCase {

@@ -34,7 +34,11 @@ std::size_t DigestStream::Write(const void* buffer, std::size_t count) {
     return taken;
 }
 
-BuildDigest DigestStream::Finish() { return {size_, crc_, HexDigest(sha_.Finish())}; }
+BuildDigest DigestStream::Finish() {
+    Sha256Digest digest;
+    sha_.Finish(digest.data());
+    return {size_, crc_, HexDigest(digest)};
+}
 
 BuildDigest DigestOf(const Bytes& build) {
     DigestStream digest;

@@ -7,9 +7,9 @@
 #include <string>
 
 #include "crc32.h"
+#include "digest_text.h"
 #include "file_system.h"
 #include "setup_contents.h"
-#include "sha256.h"
 #include "stream.h"
 
 struct BuildDigest {
@@ -41,7 +41,7 @@ private:
     bool same_ = true;
     std::uint64_t size_ = 0;
     std::uint32_t crc_ = 0;
-    Sha256 sha_;
+    Sha256Hasher sha_;
 };
 
 // Decodes the container of a SETUP.exe into `destination` and checks the

@@ -1,0 +1,206 @@
+// Patch sizes and speed: for each pair of builds OLD NEW, the size of NEW's
+// full container and of a patch from bsdiff, xdelta3 -9, zstd --ultra -22
+// --long=27 --patch-from and our format, then our encoder's time and peak
+// memory (in a child process) and our apply time against a full decode of
+// NEW's container, each the best of repeated runs.
+//
+//   patch_bench DIR               pairs DIR/NAME.old DIR/NAME.new (bench/make_patch_pairs)
+//   patch_bench OLD NEW [...]     pairs given one by one
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "patch_decode.h"
+#include "patch_encode.h"
+#include "decoder.h"
+#include "payload_format.h"
+#include "stream.h"
+#include "encoder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<std::uint8_t>;
+using Clock = std::chrono::steady_clock;
+
+struct Pair {
+    std::string name, oldPath, newPath;
+};
+
+Bytes ReadFile(const fs::path& path) {
+    std::ifstream f(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(f), {});
+}
+
+void WriteFile(const fs::path& path, const Bytes& data) {
+    std::ofstream f(path, std::ios::binary);
+    f.write(reinterpret_cast<const char*>(data.data()), std::streamsize(data.size()));
+}
+
+double BestSeconds(const std::function<void()>& run) {
+    double best = 1e9, total = 0;
+    for (int i = 0; i < 3 || total < 0.5; ++i) {
+        const auto t0 = Clock::now();
+        run();
+        const double s = std::chrono::duration<double>(Clock::now() - t0).count();
+        best = std::min(best, s);
+        total += s;
+    }
+    return best;
+}
+
+// Runs a command (looked up on PATH) quietly; -1 when it fails, else the
+// size of the file it made at `made`.
+long long ToolSize(const std::vector<std::string>& args, const fs::path& made) {
+    std::string line;
+    for (const std::string& a : args) line += "'" + a + "' ";
+    std::error_code ec;
+    fs::remove(made, ec);
+    if (std::system((line + ">/dev/null 2>&1").c_str()) != 0) return -1;
+    const auto size = fs::file_size(made, ec);
+    return ec ? -1 : static_cast<long long>(size);
+}
+
+// A destination that lands every write in one preallocated buffer.
+class BufferStream : public TStream {
+public:
+    explicit BufferStream(std::uint8_t* at) : at_(at) {}
+    std::size_t Read(void*, std::size_t) override { return 0; }
+    std::size_t Write(const void* buffer, std::size_t count) override {
+        std::memcpy(at_, buffer, count);
+        at_ += count;
+        return count;
+    }
+
+private:
+    std::uint8_t* at_;
+};
+
+struct EncodeRun {
+    bool ok = false;
+    double seconds = 0;
+    long peakKib = 0;
+};
+
+// Encodes in a child process, which writes the patch to `to`, so its peak
+// memory is the encoder's own.
+EncodeRun EncodeInChild(const Bytes& oldData, const Bytes& newData, const fs::path& to) {
+    EncodeRun run;
+    const auto start = Clock::now();
+    const pid_t child = fork();
+    if (child == 0) {
+        WriteFile(to, EncodePatch(oldData.data(), oldData.size(), newData.data(), newData.size()));
+        _exit(0);
+    }
+    if (child < 0) return run;
+    int status = 0;
+    struct rusage usage {};
+    if (wait4(child, &status, 0, &usage) != child) return run;
+    run.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    run.peakKib = usage.ru_maxrss;
+    return run;
+}
+
+std::string Cell(long long size, std::size_t newSize) {
+    if (size < 0) return "n/a";
+    char text[64];
+    std::snprintf(text, sizeof text, "%lld (%.2f%%)", size, 100.0 * double(size) / double(newSize));
+    return text;
+}
+
+bool Bench(const Pair& pair, const fs::path& work) {
+    const Bytes oldData = ReadFile(pair.oldPath), newData = ReadFile(pair.newPath);
+    const fs::path patchPath = work / "ours.patch", tool = work / "tool.patch";
+
+    const long long bsdiff = ToolSize({"bsdiff", pair.oldPath, pair.newPath, tool.string()}, tool);
+    const long long xdelta =
+        ToolSize({"xdelta3", "-9", "-e", "-f", "-s", pair.oldPath, pair.newPath, tool.string()}, tool);
+    const long long zstd = ToolSize({"zstd", "-q", "-f", "--ultra", "-22", "--long=27", "--patch-from=" + pair.oldPath,
+                                     pair.newPath, "-o", tool.string()},
+                                    tool);
+
+    const EncodeRun encode = EncodeInChild(oldData, newData, patchPath);
+    const Bytes patch = ReadFile(patchPath);
+    Bytes out(newData.size() + 1);
+    if (!encode.ok ||
+        !ApplyPatch(oldData.data(), oldData.size(), patch.data(), patch.size(), out.data(), newData.size()) ||
+        !std::equal(newData.begin(), newData.end(), out.begin())) {
+        std::printf("%s: our patch does not rebuild NEW\n", pair.name.c_str());
+        return false;
+    }
+    const double apply = BestSeconds(
+        [&] { ApplyPatch(oldData.data(), oldData.size(), patch.data(), patch.size(), out.data(), newData.size()); });
+
+    Bytes container = PackContainer(newData.data(), newData.size());
+    const std::size_t containerSize = container.size();
+    container.resize(containerSize + payload::kSpareInputBytes);
+    const double decode = BestSeconds([&] {
+        BufferStream destination(out.data());
+        DecodePayloadFromMemory(container.data(), containerSize, destination);
+    });
+
+    long long smallest = -1;
+    for (long long s : {bsdiff, xdelta, zstd})
+        if (s >= 0 && (smallest < 0 || s < smallest)) smallest = s;
+    const double under = smallest > 0 ? 100.0 * (1.0 - double(patch.size()) / double(smallest)) : 0;
+    std::printf(
+        "| %-12s | %9zu | %9zu | %-18s | %-18s | %-18s | %-18s | %+6.1f%% | %5.2f s %5ld MiB | %6.2f ms "
+        "| %6.2f ms |\n",
+        pair.name.c_str(), newData.size(), containerSize, Cell(bsdiff, newData.size()).c_str(),
+        Cell(xdelta, newData.size()).c_str(), Cell(zstd, newData.size()).c_str(),
+        Cell(static_cast<long long>(patch.size()), newData.size()).c_str(), under, encode.seconds,
+        encode.peakKib / 1024, apply * 1e3, decode * 1e3);
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<Pair> pairs;
+    if (argc == 2 && fs::is_directory(argv[1])) {
+        std::vector<fs::path> olds;
+        for (const auto& entry : fs::directory_iterator(argv[1]))
+            if (entry.path().extension() == ".old") olds.push_back(entry.path());
+        std::sort(olds.begin(), olds.end());
+        for (const fs::path& o : olds) {
+            fs::path n = o;
+            n.replace_extension(".new");
+            if (fs::exists(n)) pairs.push_back({o.stem().string(), o.string(), n.string()});
+        }
+    } else if (argc >= 3 && argc % 2 == 1) {
+        for (int i = 1; i + 1 < argc; i += 2)
+            pairs.push_back({fs::path(argv[i + 1]).filename().string(), argv[i], argv[i + 1]});
+    }
+    if (pairs.empty()) {
+        std::fprintf(stderr, "usage: patch_bench DIR | patch_bench OLD NEW [OLD NEW...]\n");
+        return 2;
+    }
+    const fs::path work = fs::temp_directory_path() / ("patch-bench-" + std::to_string(getpid()));
+    fs::create_directories(work);
+    std::printf("| %-12s | %9s | %9s | %-18s | %-18s | %-18s | %-18s | %7s | %-17s | %9s | %9s |\n", "pair", "new",
+                "container", "bsdiff", "xdelta3 -9", "zstd -22 patch", "ours", "vs best", "encode time, peak", "apply",
+                "decode");
+    std::printf(
+        "|--------------|-----------|-----------|--------------------|--------------------|--------------------|"
+        "--------------------|---------|-------------------|-----------|-----------|\n");
+    bool ok = true;
+    for (const Pair& pair : pairs) ok = Bench(pair, work) && ok;
+    std::error_code ec;
+    fs::remove_all(work, ec);
+    std::printf(
+        "vs best: how much smaller our patch is than the smallest of bsdiff, xdelta3 and zstd.\n"
+        "apply: our patch to NEW in memory; decode: NEW's full container to memory.\n");
+    return ok ? 0 : 1;
+}

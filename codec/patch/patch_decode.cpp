@@ -1,0 +1,215 @@
+// The patch applier: one range decoder and the step loop over the model of
+// patch_format.h. Every length and distance is checked against the output
+// left and the bytes behind p before it is used; all arithmetic is on 32-bit
+// values below 2^32, so 32- and 64-bit builds behave alike.
+#include "patch_decode.h"
+
+#include "patch_format.h"
+
+using namespace patchfmt;
+
+namespace {
+
+class RangeDecoder {
+public:
+    RangeDecoder(const std::uint8_t* in, const std::uint8_t* end) : in_(in), end_(end) {
+        // The encoder's first byte, always zero, is not stored.
+        for (int i = 0; i < 4; ++i) code_ = code_ << 8 | Next();
+    }
+
+    // True once the decoder wanted a byte past the end.
+    bool Failed() const { return overrun_; }
+    bool AtEnd() const { return in_ == end_; }
+
+    unsigned Bit(Prob& p) {
+        const std::uint32_t bound = (range_ >> kProbBits) * p;
+        unsigned bit;
+        if (code_ < bound) {
+            range_ = bound;
+            p = Prob(p + (((1u << kProbBits) - p) >> kMoveBits));
+            bit = 0;
+        } else {
+            range_ -= bound;
+            code_ -= bound;
+            p = Prob(p - (p >> kMoveBits));
+            bit = 1;
+        }
+        Normalize();
+        return bit;
+    }
+
+    // count <= 31 bits, most significant first, each of probability 1/2.
+    std::uint32_t Direct(int count) {
+        std::uint32_t v = 0;
+        while (count-- > 0) {
+            range_ >>= 1;
+            const std::uint32_t bit = code_ >= range_;
+            if (bit) code_ -= range_;
+            v = v << 1 | bit;
+            Normalize();
+        }
+        return v;
+    }
+
+    // A bits-wide symbol from a tree over probs[1, 2^bits).
+    std::uint32_t Tree(Prob* probs, int bits) {
+        std::uint32_t m = 1;
+        for (int i = 0; i < bits; ++i) m = m << 1 | Bit(probs[m]);
+        return m - (1u << bits);
+    }
+
+    // The same with the least significant bit first.
+    std::uint32_t ReverseTree(Prob* probs, int bits) {
+        std::uint32_t m = 1, v = 0;
+        for (int i = 0; i < bits; ++i) {
+            const unsigned bit = Bit(probs[m]);
+            m = m << 1 | bit;
+            v |= bit << i;
+        }
+        return v;
+    }
+
+private:
+    std::uint8_t Next() {
+        if (in_ == end_) {
+            overrun_ = true;
+            return 0;
+        }
+        return *in_++;
+    }
+    void Normalize() {
+        if (range_ < kTop) {
+            range_ <<= 8;
+            code_ = code_ << 8 | Next();
+        }
+    }
+
+    const std::uint8_t* in_;
+    const std::uint8_t* end_;
+    std::uint32_t range_ = 0xFFFFFFFFu, code_ = 0;
+    bool overrun_ = false;
+};
+
+// A length of 2 .. 2^27 + 272; 0 when the extra bits run over their limit.
+std::uint32_t DecodeLength(RangeDecoder& rc, LengthModel& m, unsigned posState) {
+    if (!rc.Bit(m.choice)) return kMinMatch + rc.Tree(m.low[posState], 3);
+    if (!rc.Bit(m.choice2)) return kMinMatch + kLowSymbols + rc.Tree(m.mid[posState], 3);
+    const std::uint32_t high = rc.Tree(m.high, 8);
+    if (high < kHighSymbols - 1) return kMinMatch + kLowSymbols + kMidSymbols + high;
+    int bits = 0;
+    while (rc.Bit(m.extra[bits]))
+        if (++bits == kMaxExtraBits) return 0;
+    return kMaxPlainLength + ((1u << bits) | rc.Direct(bits));
+}
+
+// A distance coder's value, 0 .. 2^32 - 1.
+std::uint32_t DecodeDistance(RangeDecoder& rc, DistanceModel& m, std::uint32_t len) {
+    const std::uint32_t slot = rc.Tree(m.slot[LenState(len)], kSlotBits);
+    if (slot < 4) return slot;
+    const int bits = int(slot >> 1) - 1;
+    const std::uint32_t base = (2 | (slot & 1)) << bits;
+    if (slot < kEndSpecialSlot) return base + rc.ReverseTree(m.special + base - slot, bits);
+    return base + (rc.Direct(bits - kAlignBits) << kAlignBits) + rc.ReverseTree(m.align, kAlignBits);
+}
+
+}  // namespace
+
+bool ReadPatchSizes(const std::uint8_t* patch, std::size_t patchSize, std::uint32_t& oldSize, std::uint32_t& newSize) {
+    Header h;
+    if (patchSize < std::size_t(kHeaderSize) || !h.Read(patch)) return false;
+    oldSize = h.oldSize;
+    newSize = h.newSize;
+    return true;
+}
+
+bool ApplyPatch(const std::uint8_t* old, std::size_t oldSize, const std::uint8_t* patch, std::size_t patchSize,
+                std::uint8_t* out, std::size_t newSize) {
+    Header h;
+    if (patchSize < std::size_t(kHeaderSize) || !h.Read(patch) || h.oldSize != oldSize || h.newSize != newSize)
+        return false;
+    const std::uint32_t oldLen = h.oldSize, newLen = h.newSize;
+    const unsigned pbMask = (1u << h.pb) - 1;
+
+    Model model;
+    model.Init();
+    RangeDecoder rc(patch + kHeaderSize, patch + patchSize);
+    // The byte at virtual position v < oldLen + p of OLD||NEW.
+    auto byteAt = [&](std::uint32_t v) { return v < oldLen ? old[v] : out[v - oldLen]; };
+
+    std::uint32_t p = 0, reps[4] = {1, 1, 1, 1}, anchor = oldLen;
+    int state = 0;
+    while (p < newLen) {
+        if (rc.Failed()) return false;
+        const unsigned posState = p & pbMask;
+        const std::uint32_t limit = oldLen + p;  // the largest distance allowed at p
+        if (!rc.Bit(model.isMatch[state][posState])) {
+            // The byte less the one at distance rep0, in the tree of the steps since the last match.
+            const unsigned base = reps[0] <= limit ? byteAt(limit - reps[0]) : 0;
+            const std::uint32_t sym = rc.Tree(model.literal[LiteralContext(state)], 8) + base;
+            out[p++] = std::uint8_t(sym);
+            state = NextStateAfterLiteral(state);
+            continue;
+        }
+        std::uint32_t len, dist;
+        if (!rc.Bit(model.isRep[state])) {
+            len = DecodeLength(rc, model.matchLen, posState);
+            if (!rc.Bit(model.isNear[state])) {
+                const std::uint32_t v = DecodeDistance(rc, model.far, len);
+                if (v >= limit) return false;
+                dist = v + 1;
+            } else {
+                const bool minus = rc.Bit(model.isMinus);
+                const std::uint32_t m = DecodeDistance(rc, model.near, len);
+                if (minus) {
+                    if (m >= anchor - 1 || anchor == 0) return false;
+                    dist = anchor - 1 - m;
+                } else {
+                    if (m > limit - anchor) return false;
+                    dist = anchor + m;
+                }
+                if (dist == 0) return false;
+            }
+            reps[3] = reps[2];
+            reps[2] = reps[1];
+            reps[1] = reps[0];
+            reps[0] = dist;
+            state = NextStateAfterMatch(state);
+        } else {
+            if (!rc.Bit(model.isRepG0[state])) {
+                dist = reps[0];
+                if (!rc.Bit(model.isRep0Long[state][posState])) {
+                    if (dist > limit) return false;
+                    out[p] = byteAt(limit - dist);
+                    ++p;
+                    state = NextStateAfterShortRep(state);
+                    continue;
+                }
+            } else {
+                int index = 1;
+                if (rc.Bit(model.isRepG1[state])) index = rc.Bit(model.isRepG2[state]) ? 3 : 2;
+                dist = reps[index];
+                for (; index > 0; --index) reps[index] = reps[index - 1];
+                reps[0] = dist;
+            }
+            len = DecodeLength(rc, model.repLen, posState);
+            state = NextStateAfterRep(state);
+        }
+        if (len == 0 || len > newLen - p || dist > limit) return false;
+        // The part in OLD, then the part in NEW, which may overlap the output.
+        std::uint32_t from = limit - dist;
+        if (from < oldLen) {
+            anchor = dist;
+            const std::uint32_t n = oldLen - from < len ? oldLen - from : len;
+            for (std::uint32_t i = 0; i < n; ++i) out[p + i] = old[from + i];
+            p += n;
+            from += n;
+            len -= n;
+        }
+        if (len > 0) {
+            const std::uint8_t* src = out + (from - oldLen);
+            for (std::uint32_t i = 0; i < len; ++i) out[p + i] = src[i];
+            p += len;
+        }
+    }
+    return !rc.Failed() && rc.AtEnd();
+}

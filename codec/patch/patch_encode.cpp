@@ -1,0 +1,227 @@
+// The patch encoder: a least-price parse over windows of NEW, each settled
+// and coded before the next, so its prices follow the adaptive model. In a
+// window every position keeps its cheapest way in, with the registers that
+// way leaves; from there a literal, a one-byte rep, the four rep distances,
+// the anchor and the suffix-array matches are priced at every length. A match
+// of the nice length or more ends the window and is taken whole.
+#include "patch_encode.h"
+
+#include <algorithm>
+#include <memory>
+#include <stdexcept>
+
+#include "patch_match_finder.h"
+#include "step_coder.h"
+
+namespace patchenc {
+namespace {
+
+using namespace patchfmt;
+
+constexpr std::uint32_t kWindow = 1024;
+constexpr std::uint32_t kRefreshSteps = 128;  // steps coded between refreshes of the cached prices
+
+struct Node {
+    std::uint32_t price;
+    std::uint32_t from;  // the node the step into this one starts at
+    Step step;
+    Registers regs;  // once the node is reached in order
+};
+
+class Parser {
+public:
+    Parser(const Text& text, StepCoder& coder, MatchFinder& finder, std::uint32_t nice)
+        : text_(text), coder_(coder), finder_(finder), nice_(nice), nodes_(kWindow + nice + 1) {
+        for (Node& n : nodes_) n.price = kInfinitePrice;
+    }
+
+    // The steps from p0, with the registers regs0, to the place the parse
+    // settles on.
+    void Window(std::uint32_t p0, const Registers& regs0, std::vector<Step>& steps);
+
+private:
+    void Relax(std::uint32_t to, std::uint32_t price, const Step& step, std::uint32_t from) {
+        Node& n = nodes_[to];
+        if (price >= n.price) return;
+        n.price = price;
+        n.step = step;
+        n.from = from;
+        touched_ = std::max(touched_, to);
+    }
+    // The matches at p from the finder, the reps and the anchor; false when
+    // one reaches maxLength (the nice length or NEW's end).
+    bool Gather(std::uint32_t p, const Registers& regs, std::uint32_t maxLength);
+    Step Longest(std::uint32_t p, const Registers& regs);
+    void RelaxAll(std::uint32_t i, std::uint32_t p, const Registers& regs);
+
+    const Text& text_;
+    StepCoder& coder_;
+    MatchFinder& finder_;
+    std::uint32_t nice_;
+    std::vector<Node> nodes_;
+    std::uint32_t touched_ = 0;
+    std::vector<Candidate> candidates_;
+    std::uint32_t repLength_[4] = {};
+};
+
+bool Parser::Gather(std::uint32_t p, const Registers& regs, std::uint32_t maxLength) {
+    const std::uint32_t g = text_.Limit(p);
+    bool reaches = false;
+    for (int k = 0; k < 4; ++k) {
+        const std::uint32_t d = regs.reps[k];
+        repLength_[k] = 0;
+        if (d > g || std::find(regs.reps, regs.reps + k, d) != regs.reps + k) continue;
+        repLength_[k] = AgreeLength(text_.data, g - d, g, maxLength);
+        if (repLength_[k] < std::uint32_t(kMinMatch)) repLength_[k] = 0;
+        reaches |= repLength_[k] == maxLength;
+    }
+    finder_.Find(p, maxLength, candidates_);
+    const std::uint32_t a = regs.anchor;
+    if (a >= 1 && a <= g && std::find(regs.reps, regs.reps + 4, a) == regs.reps + 4) {
+        const std::uint32_t len = AgreeLength(text_.data, g - a, g, maxLength);
+        if (len >= std::uint32_t(kMinMatch)) {
+            candidates_.push_back({len, a});
+            std::sort(candidates_.begin(), candidates_.end(),
+                      [](const Candidate& x, const Candidate& y) { return x.length > y.length; });
+        }
+    }
+    return reaches || (!candidates_.empty() && candidates_[0].length == maxLength);
+}
+
+// The longest of the gathered matches, measured to NEW's end; a rep first
+// among equals.
+Step Parser::Longest(std::uint32_t p, const Registers& regs) {
+    const std::uint32_t g = text_.Limit(p), left = text_.newSize - p;
+    Step best;
+    best.length = 0;
+    for (int k = 0; k < 4; ++k) {
+        if (repLength_[k] == 0) continue;
+        const std::uint32_t len = AgreeLength(text_.data, g - regs.reps[k], g, left);
+        if (len > best.length) best = {StepKind(int(StepKind::kRep0) + k), len, 0};
+    }
+    for (const Candidate& c : candidates_) {
+        const std::uint32_t len = AgreeLength(text_.data, g - c.distance, g, left);
+        if (len > best.length) best = {StepKind::kMatch, len, c.distance};
+    }
+    return best;
+}
+
+void Parser::RelaxAll(std::uint32_t i, std::uint32_t p, const Registers& regs) {
+    const std::uint32_t base = nodes_[i].price, g = text_.Limit(p);
+    Relax(i + 1, base + coder_.LiteralPrice(p, regs), Step{}, i);
+    if (regs.reps[0] <= g && text_.data[g - regs.reps[0]] == text_.data[g])
+        Relax(i + 1, base + coder_.ShortRepPrice(p, regs), Step{StepKind::kShortRep, 1, 0}, i);
+    for (int k = 0; k < 4; ++k) {
+        if (repLength_[k] == 0) continue;
+        const std::uint32_t flags = base + coder_.RepPrice(k, p, regs);
+        const Step step{StepKind(int(StepKind::kRep0) + k), 0, 0};
+        for (std::uint32_t len = kMinMatch; len <= repLength_[k]; ++len)
+            Relax(i + len, flags + coder_.RepLengthPrice(len, p), Step{step.kind, len, 0}, i);
+    }
+    if (candidates_.empty()) return;
+    // Longest first: every length up to a candidate's may use its distance,
+    // so each length takes the cheapest distance among those reaching it.
+    const std::uint32_t flags = base + coder_.MatchFlagsPrice(p, regs);
+    constexpr std::uint32_t kLongLengthState = kMinMatch + kLenStates - 1;
+    std::uint32_t bestPrice = kInfinitePrice, bestDistance = 0;
+    std::size_t j = 0;
+    for (std::uint32_t len = candidates_[0].length; len >= std::uint32_t(kMinMatch); --len) {
+        for (; j < candidates_.size() && candidates_[j].length >= len; ++j) {
+            const std::uint32_t price = coder_.DistancePrice(candidates_[j].distance, kLongLengthState, regs);
+            if (price < bestPrice) {
+                bestPrice = price;
+                bestDistance = candidates_[j].distance;
+            }
+        }
+        std::uint32_t price = bestPrice, distance = bestDistance;
+        if (len < kLongLengthState) {
+            price = kInfinitePrice;
+            for (std::size_t k = 0; k < j; ++k) {
+                const std::uint32_t exact = coder_.DistancePrice(candidates_[k].distance, len, regs);
+                if (exact < price) {
+                    price = exact;
+                    distance = candidates_[k].distance;
+                }
+            }
+        }
+        Relax(i + len, flags + coder_.MatchLengthPrice(len, p) + price, Step{StepKind::kMatch, len, distance}, i);
+    }
+}
+
+void Parser::Window(std::uint32_t p0, const Registers& regs0, std::vector<Step>& steps) {
+    steps.clear();
+    for (std::uint32_t j = 1; j <= touched_; ++j) nodes_[j].price = kInfinitePrice;
+    touched_ = 0;
+    nodes_[0].price = 0;
+    nodes_[0].regs = regs0;
+    const std::uint32_t end = std::min(kWindow, text_.newSize - p0);
+    std::uint32_t stop = end;
+    for (std::uint32_t i = 0; i < end; ++i) {
+        Node& n = nodes_[i];
+        if (i > 0) {
+            const Node& from = nodes_[n.from];
+            n.regs = from.regs;
+            n.regs.Advance(n.step, from.regs.DistanceOf(n.step), p0 + n.from);
+        }
+        const std::uint32_t p = p0 + i;
+        const std::uint32_t maxLength = std::min(nice_, text_.newSize - p);
+        if (maxLength >= std::uint32_t(kMinMatch) && Gather(p, n.regs, maxLength)) {
+            if (i == 0) {
+                steps.push_back(Longest(p, n.regs));
+                return;
+            }
+            stop = i;
+            break;
+        }
+        if (maxLength < std::uint32_t(kMinMatch)) {
+            repLength_[0] = repLength_[1] = repLength_[2] = repLength_[3] = 0;
+            candidates_.clear();
+        }
+        RelaxAll(i, p, n.regs);
+    }
+    for (std::uint32_t j = stop; j > 0; j = nodes_[j].from) steps.push_back(nodes_[j].step);
+    std::reverse(steps.begin(), steps.end());
+}
+
+}  // namespace
+}  // namespace patchenc
+
+std::vector<std::uint8_t> EncodePatch(const std::uint8_t* old, std::size_t oldSize, const std::uint8_t* newData,
+                                      std::size_t newSize, const PatchOptions& options) {
+    using namespace patchenc;
+    if (oldSize > patchfmt::kMaxSize || newSize > patchfmt::kMaxSize)
+        throw std::length_error("patch input larger than the format allows");
+    std::vector<std::uint8_t> data(oldSize + newSize);
+    std::copy(old, old + oldSize, data.begin());
+    std::copy(newData, newData + newSize, data.begin() + std::ptrdiff_t(oldSize));
+    const Text text{data.data(), std::uint32_t(oldSize), std::uint32_t(newSize), options.pb};
+
+    std::vector<std::uint8_t> out(patchfmt::kHeaderSize);
+    patchfmt::Header header;
+    header.pb = options.pb;
+    header.oldSize = text.oldSize;
+    header.newSize = text.newSize;
+    header.Write(out.data());
+
+    auto coder = std::make_unique<StepCoder>(text, out);
+    MatchFinder finder(text.data, text.oldSize, text.newSize);
+    Parser parser(text, *coder, finder, std::max<std::uint32_t>(options.niceLength, patchfmt::kMinMatch + 1));
+    Registers regs;
+    regs.anchor = text.oldSize;
+    std::vector<Step> steps;
+    std::uint32_t since = 0;
+    for (std::uint32_t p = 0; p < text.newSize;) {
+        parser.Window(p, regs, steps);
+        for (const Step& step : steps) {
+            coder->Encode(step, p, regs);
+            p += step.length;
+        }
+        since += std::uint32_t(steps.size());
+        if (since >= kRefreshSteps) {
+            coder->RefreshPrices();
+            since = 0;
+        }
+    }
+    coder->Flush();
+    return out;
+}

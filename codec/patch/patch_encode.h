@@ -1,0 +1,21 @@
+// Making a patch (patch_format.h) that turns OLD into NEW, of near the least
+// size the format allows: matches into OLD and NEW from a suffix array, and
+// a parse of least price under the adaptive model's current prices.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "patch_format.h"
+
+struct PatchOptions {
+    int pb = 2;  // position bits of the contexts, 0..patchfmt::kMaxPb
+    // A match this long is taken without weighing the others.
+    std::uint32_t niceLength = 128;
+};
+
+// The whole patch, header included. Raises std::length_error when OLD or NEW
+// is larger than patchfmt::kMaxSize.
+std::vector<std::uint8_t> EncodePatch(const std::uint8_t* old, std::size_t oldSize, const std::uint8_t* newData,
+                                      std::size_t newSize, const PatchOptions& options = {});

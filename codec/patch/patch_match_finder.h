@@ -1,0 +1,47 @@
+// The patch encoder's matches: for a position of NEW, earlier places of
+// OLD||NEW that agree with it, found through the suffix array of the whole
+// concatenation. All of OLD and NEW's positions before the one asked are
+// candidates; the nearest of them in suffix order share the longest
+// prefixes.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class RankSet;
+
+namespace patchenc {
+
+struct Candidate {
+    std::uint32_t length;
+    std::uint32_t distance;
+};
+
+class MatchFinder {
+public:
+    // data holds oldSize bytes of OLD, then newSize of NEW.
+    MatchFinder(const std::uint8_t* data, std::uint32_t oldSize, std::uint32_t newSize);
+    ~MatchFinder();
+
+    // Up to 2 * kNeighbours matches at NEW position p of at least kMinMatch
+    // bytes, measured up to maxLength, longest first. Positions must be
+    // asked in increasing order.
+    void Find(std::uint32_t p, std::uint32_t maxLength, std::vector<Candidate>& out);
+
+    static constexpr int kNeighbours = 6;
+
+private:
+    void InsertUpTo(std::uint32_t g);
+
+    const std::uint8_t* data_;
+    std::uint32_t oldSize_, total_;
+    std::vector<std::int32_t> sa_, rank_;
+    std::unique_ptr<RankSet> inserted_;
+    std::uint32_t next_ = 0;  // positions below this are in the set
+};
+
+// How many bytes the places a < b of data agree on, up to limit.
+std::uint32_t AgreeLength(const std::uint8_t* data, std::uint32_t a, std::uint32_t b, std::uint32_t limit);
+
+}  // namespace patchenc

@@ -1,0 +1,95 @@
+// The patch encoder's steps: coding one literal or match with the adaptive
+// model of patch_format.h, the decoder's registers it moves, and what each
+// step would cost now, for the parse.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "patch_format.h"
+#include "range_encoder.h"
+
+namespace patchenc {
+
+enum class StepKind : std::uint8_t { kLiteral, kShortRep, kRep0, kRep1, kRep2, kRep3, kMatch };
+
+struct Step {
+    StepKind kind = StepKind::kLiteral;
+    std::uint32_t length = 1;
+    std::uint32_t distance = 0;  // kMatch only
+};
+
+// The decoder's registers between steps.
+struct Registers {
+    int state = 0;
+    std::uint32_t reps[4] = {1, 1, 1, 1};
+    std::uint32_t anchor = 0;
+
+    // The registers after `step` at output position p; distance is the
+    // step's resolved distance (a rep's too).
+    void Advance(const Step& step, std::uint32_t distance, std::uint32_t p);
+    // The distance a step copies from, 0 for a literal.
+    std::uint32_t DistanceOf(const Step& step) const;
+};
+
+// The bytes of OLD||NEW and the position bits of the contexts.
+struct Text {
+    const std::uint8_t* data;  // OLD then NEW, one buffer
+    std::uint32_t oldSize, newSize;
+    int pb;
+
+    std::uint32_t Limit(std::uint32_t p) const { return oldSize + p; }
+};
+
+class StepCoder {
+public:
+    StepCoder(const Text& text, std::vector<std::uint8_t>& out);
+
+    // Codes the step at p and advances regs.
+    void Encode(const Step& step, std::uint32_t p, Registers& regs);
+    void Flush() { rc_.Flush(); }
+
+    // Recomputes the cached length and distance prices from the model.
+    void RefreshPrices();
+
+    // Prices of a step at p from the given registers, from the model as it
+    // stood at the last refresh (length and distance parts) or as it is now.
+    std::uint32_t LiteralPrice(std::uint32_t p, const Registers& regs) const;
+    std::uint32_t ShortRepPrice(std::uint32_t p, const Registers& regs) const;
+    // The flags of a rep match of index 0..3, without its length.
+    std::uint32_t RepPrice(int index, std::uint32_t p, const Registers& regs) const;
+    std::uint32_t RepLengthPrice(std::uint32_t length, std::uint32_t p) const;
+    // isMatch and isRep of a new match.
+    std::uint32_t MatchFlagsPrice(std::uint32_t p, const Registers& regs) const;
+    std::uint32_t MatchLengthPrice(std::uint32_t length, std::uint32_t p) const;
+    // The cheaper of the two codings of a new match's distance.
+    std::uint32_t DistancePrice(std::uint32_t distance, std::uint32_t length, const Registers& regs) const;
+
+private:
+    struct DistancePrices {
+        std::uint32_t slot[patchfmt::kLenStates][1 << patchfmt::kSlotBits];
+        std::uint32_t small[patchfmt::kLenStates][128];  // values below slot 14's base
+        std::uint32_t align[1 << patchfmt::kAlignBits];
+    };
+    static constexpr std::uint32_t kCachedLengths = 512;
+
+    void EncodeLength(patchfmt::LengthModel& m, std::uint32_t length, unsigned posState);
+    void EncodeDistance(patchfmt::DistanceModel& m, std::uint32_t value, std::uint32_t length);
+    std::uint32_t LengthPrice(const patchfmt::LengthModel& m, std::uint32_t length, unsigned posState) const;
+    static void FillDistancePrices(const patchfmt::DistanceModel& m, DistancePrices& prices);
+    static std::uint32_t ValuePrice(const DistancePrices& prices, std::uint32_t value, std::uint32_t length);
+    // The near coding's sign and value of a distance: any distance below
+    // the limit has one, as the anchor is below it too.
+    static void NearCode(std::uint32_t distance, std::uint32_t anchor, bool& minus, std::uint32_t& value);
+    // The literal's byte less the one at distance rep0.
+    unsigned LiteralSymbol(std::uint32_t p, const Registers& regs) const;
+
+    const Text& text_;
+    unsigned pbMask_;
+    patchfmt::Model model_;
+    RangeEncoder rc_;
+    std::vector<std::uint32_t> matchLenPrices_, repLenPrices_;  // [posState][length]
+    DistancePrices far_, near_;
+};
+
+}  // namespace patchenc

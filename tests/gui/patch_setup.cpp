@@ -1,0 +1,88 @@
+// Patch sets and patch SETUP.exe images for the GUI tests.
+#include "patch_setup.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+// The patch format's headers before <windows.h> (through gui_env.h), whose
+// `far` and `near` macros would eat the names of its distance models.
+#include "patch_encode.h"
+#include "patch_set.h"
+#include "step_coder.h"
+
+#include "encoder.h"
+#include "exceptions.h"
+#include "gui_env.h"
+#include "setup_image.h"
+#include "sha256.h"
+
+namespace {
+
+payload::BuildIdentity IdentityOf(const Bytes& b) {
+    payload::BuildIdentity id;
+    id.size = std::uint32_t(b.size());
+    Sha256(b.data(), b.size(), id.sha256);
+    return id;
+}
+
+}  // namespace
+
+std::wstring WritePatchSetup(const std::wstring& dir, const std::vector<Bytes>& olds, const Bytes& fresh,
+                             const Bytes* container, const std::vector<Bytes>& patches) {
+    std::vector<payload::BuildIdentity> bases;
+    std::vector<Bytes> made;
+    for (std::size_t i = 0; i < olds.size(); ++i) {
+        bases.push_back(IdentityOf(olds[i]));
+        made.push_back(i < patches.size() ? patches[i]
+                                          : EncodePatch(olds[i].data(), olds[i].size(), fresh.data(), fresh.size()));
+    }
+    const Bytes set = payload::PatchSet::Write(IdentityOf(fresh), bases, made);
+    const auto record = MakeChecksumRecord(fresh.data(), fresh.size());
+    const Bytes stub = ReadBytes(Config().stub);
+    if (stub.empty()) throw std::runtime_error("cannot read SETUP-stub.exe");
+    Bytes image;
+    try {
+        image = MakePatchSetupImage(stub, set, Bytes(record.begin(), record.end()), container);
+    } catch (const Exception& e) {
+        throw std::runtime_error(e.Message());
+    }
+    const std::wstring path = dir + L"SETUP.exe";
+    WriteBytes(path, image);
+    return path;
+}
+
+Bytes PatchOfChangedBytes(const Bytes& old, const Bytes& fresh) {
+    using namespace patchenc;
+    if (old.size() != fresh.size()) throw std::invalid_argument("OLD and NEW differ in size");
+    const std::uint32_t size = std::uint32_t(old.size());
+    Bytes both(old);
+    both.insert(both.end(), fresh.begin(), fresh.end());
+    const Text text{both.data(), size, size, 2};
+    Bytes out(patchfmt::kHeaderSize);
+    patchfmt::Header header;
+    header.pb = text.pb;
+    header.oldSize = header.newSize = size;
+    header.Write(out.data());
+    StepCoder coder(text, out);
+    Registers regs;
+    regs.anchor = size;
+    // OLD's byte at NEW's place is at distance `size`: a new match the
+    // first time, rep0 after it (literals keep the reps).
+    constexpr std::uint32_t kLongest = 1u << 16;
+    bool copied = false;
+    for (std::uint32_t p = 0; p < size;) {
+        std::uint32_t same = 0;
+        while (p + same < size && same < kLongest && old[p + same] == fresh[p + same]) ++same;
+        Step step;
+        if (same >= patchfmt::kMinMatch) {
+            step.kind = copied ? StepKind::kRep0 : StepKind::kMatch;
+            step.length = same;
+            step.distance = size;
+            copied = true;
+        }
+        coder.Encode(step, p, regs);
+        p += step.length;
+    }
+    coder.Flush();
+    return out;
+}

@@ -1,0 +1,156 @@
+// A patch SETUP.exe as a person runs it: the earlier build patched, the new
+// build left alone, both ending in the completion box; any other file
+// refused with the updater's own box (or given the whole container when the
+// SETUP.exe carries it), the window staying with its buttons disabled.
+#include "patch_setup.h"
+#include "scenario.h"
+
+#include <cstdio>
+#include <optional>
+#include <set>
+#include <stdexcept>
+
+namespace {
+
+const std::wstring kUnknownBuildText =
+    L"このアップデートは以前のバージョンのゲーム用のため、インストールされているファイルには適用できません。"
+    L"完全版のアップデートを入手してください.";
+
+Bytes OtherFile() { return Bytes(3000, 0x5A); }
+
+struct Builds {
+    Bytes old, fresh, container;
+};
+Builds SampleBuilds() {
+    Builds b{ReadBytes(Config().oldPayload), ReadBytes(Config().payload), SetupResource(L"EXE")};
+    if (b.old.empty() || b.fresh.empty()) throw std::runtime_error("cannot read the sample game's builds");
+    return b;
+}
+
+std::set<std::wstring> Names(const std::wstring& dir) {
+    std::set<std::wstring> names;
+    WIN32_FIND_DATAW data;
+    UniqueFind find(::FindFirstFileW((dir + L"*").c_str(), &data));
+    if (!find) return names;
+    do {
+        const std::wstring name = data.cFileName;
+        if (name != L"." && name != L"..") names.insert(name);
+    } while (::FindNextFileW(find.Get(), &data));
+    return names;
+}
+
+// Runs `exe` on the folder `gameDir` to its completion box, closes the box
+// with Enter and expects exit code 0.
+void ExpectCompletion(const std::wstring& exe, const std::wstring& gameDir, const char* what) {
+    SetGameDir(gameDir);
+    auto setup = StartSetup(gameDir, exe);
+    HWND main = WaitForTopWindow(setup->Pid(), kMainClass);
+    ASSERT_NE(main, nullptr);
+    const auto clicked = std::chrono::steady_clock::now();
+    Click(ButtonsOf(main).start.hwnd);
+    MessageBoxView box = WaitForMessageBox(setup->Pid());
+    std::printf("click to box (%s): %.1f ms\n", what,
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - clicked).count());
+    ASSERT_NE(box.hwnd, nullptr) << "no box";
+    EXPECT_EQ(box.caption, L"情報");
+    EXPECT_EQ(box.text, L"アップデート完了しました");
+    EXPECT_EQ(box.icon, MessageBoxView::Information);
+    PressKey(box.hwnd, VK_RETURN);
+    ASSERT_TRUE(setup->WaitForExit()) << "SETUP did not end after the completion box";
+    EXPECT_EQ(setup->ExitCode(), 0u);
+}
+
+TEST(PatchUpdate, TheEarlierBuildIsPatchedAndOtherFilesGetTheCarriedContainer) {
+    const Builds b = SampleBuilds();
+    const std::wstring patchesOnly = WritePatchSetup(ScratchDir("patch-setup"), {b.old}, b.fresh, nullptr);
+    const std::wstring withContainer = WritePatchSetup(ScratchDir("patch-setup-full"), {b.old}, b.fresh, &b.container);
+    const struct {
+        const char* name;
+        std::wstring exe;
+        std::optional<Bytes> installed;
+    } cases[] = {
+        {"the earlier build, patches only", patchesOnly, b.old},
+        {"the earlier build, container carried too", withContainer, b.old},
+        {"another file, container carried", withContainer, OtherFile()},
+        {"no file, container carried", withContainer, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::wstring dir = ScratchDir("patch-game");
+        if (c.installed) WriteBytes(dir + L"OVAK.EXE", *c.installed);
+        ExpectCompletion(c.exe, dir, c.name);
+        EXPECT_EQ(ReadBytes(dir + L"OVAK.EXE"), b.fresh);
+        EXPECT_EQ(Names(dir), std::set<std::wstring>{L"OVAK.EXE"});
+    }
+}
+
+TEST(PatchUpdate, TheNewBuildAlreadyInstalledIsLeftAsItIs) {
+    const Builds b = SampleBuilds();
+    const std::wstring exe = WritePatchSetup(ScratchDir("patch-setup"), {b.old}, b.fresh, nullptr);
+    const std::wstring dir = ScratchDir("patch-game");
+    const std::wstring target = dir + L"OVAK.EXE";
+    WriteBytes(target, b.fresh);
+    // Dated 2001: any write would move the time to now.
+    FILETIME then{};
+    SYSTEMTIME day{2001, 1, 1, 1, 12, 0, 0, 0};
+    ASSERT_TRUE(::SystemTimeToFileTime(&day, &then));
+    {
+        UniqueFile f(::CreateFileW(target.c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+        ASSERT_TRUE(f && ::SetFileTime(f.Get(), &then, &then, &then));
+    }
+    ExpectCompletion(exe, dir, "already new");
+    EXPECT_EQ(ReadBytes(target), b.fresh);
+    WIN32_FILE_ATTRIBUTE_DATA now;
+    ASSERT_TRUE(::GetFileAttributesExW(target.c_str(), GetFileExInfoStandard, &now));
+    EXPECT_EQ(::CompareFileTime(&now.ftLastWriteTime, &then), 0) << "the file was written";
+    EXPECT_EQ(::CompareFileTime(&now.ftCreationTime, &then), 0) << "the file was made anew";
+    EXPECT_EQ(Names(dir), std::set<std::wstring>{L"OVAK.EXE"});
+}
+
+TEST(PatchUpdate, AnyOtherFileIsRefusedWithTheUpdatersBoxAndKept) {
+    const Builds b = SampleBuilds();
+    const std::wstring exe = WritePatchSetup(ScratchDir("patch-setup"), {b.old}, b.fresh, nullptr);
+    Bytes edited = b.old;  // the earlier build's size, one byte changed
+    edited[edited.size() / 2] ^= 1;
+    const struct {
+        const char* name;
+        std::optional<Bytes> installed;
+    } cases[] = {
+        {"another file", OtherFile()},
+        {"the earlier build's size, other bytes", edited},
+        {"no file", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::wstring dir = ScratchDir("patch-game");
+        const std::wstring target = dir + L"OVAK.EXE";
+        if (c.installed) WriteBytes(target, *c.installed);
+        SetGameDir(dir);
+        auto setup = StartSetup(dir, exe);
+        HWND main = WaitForTopWindow(setup->Pid(), kMainClass);
+        ASSERT_NE(main, nullptr);
+        Click(ButtonsOf(main).start.hwnd);
+        MessageBoxView box = WaitForMessageBox(setup->Pid());
+        ExpectErrorBox(box, kUnknownBuildText);
+        MainButtons buttons = ButtonsOf(main);
+        EXPECT_FALSE(buttons.start.enabled);
+        EXPECT_FALSE(buttons.exit.enabled);
+        DismissBox(box);
+
+        ::Sleep(300);
+        EXPECT_TRUE(setup->Running());
+        EXPECT_TRUE(::IsWindowVisible(main));
+        EXPECT_EQ(FindTopWindow(setup->Pid(), L"#32770"), nullptr) << "a box followed the refusal";
+        if (c.installed)
+            EXPECT_EQ(ReadBytes(target), *c.installed);
+        else
+            EXPECT_FALSE(FileExists(target));
+        EXPECT_EQ(Names(dir), c.installed ? std::set<std::wstring>{L"OVAK.EXE"} : std::set<std::wstring>{});
+
+        CloseByTitleBar(main);
+        ASSERT_TRUE(setup->WaitForExit());
+        EXPECT_EQ(setup->ExitCode(), 0u);
+    }
+}
+
+}  // namespace

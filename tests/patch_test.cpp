@@ -1,0 +1,238 @@
+// The patch format: round trips over pairs of builds of known shapes, and the
+// applier against truncated, damaged, random and deliberately invalid
+// patches. Natively the applier is compiled into this test with the address
+// and undefined-behaviour sanitizers; every buffer it gets is a heap block
+// of exactly its size, so any access outside one is reported.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "patch_decode.h"
+#include "patch_encode.h"
+#include "patch_format.h"
+#include "step_coder.h"
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// A heap copy of exactly the bytes given.
+struct Exact {
+    explicit Exact(const Bytes& b) : size(b.size()), data(new std::uint8_t[b.size()]) {
+        std::copy(b.begin(), b.end(), data.get());
+    }
+    std::size_t size;
+    std::unique_ptr<std::uint8_t[]> data;
+};
+
+// Applies patch to old; the output when it succeeds, nothing otherwise.
+bool Apply(const Bytes& old, const Bytes& patch, std::size_t newSize, Bytes* result = nullptr) {
+    Exact o(old), p(patch);
+    std::unique_ptr<std::uint8_t[]> out(new std::uint8_t[newSize]);
+    const bool ok = ApplyPatch(o.data.get(), o.size, p.data.get(), p.size, out.get(), newSize);
+    if (ok && result) result->assign(out.get(), out.get() + newSize);
+    return ok;
+}
+
+Bytes Encode(const Bytes& old, const Bytes& now) { return EncodePatch(old.data(), old.size(), now.data(), now.size()); }
+
+// Something like machine code: opcodes, small immediates, and calls whose
+// 32-bit displacements point at a table of function starts.
+Bytes Code(std::size_t size, std::uint32_t seed) {
+    std::mt19937 rng(seed);
+    Bytes b;
+    while (b.size() < size) {
+        switch (rng() % 4) {
+        case 0: {  // call rel32 to one of 64 functions spaced 4 KiB apart
+            const std::uint32_t target = (rng() % 64) * 4096, rel = target - std::uint32_t(b.size() + 5);
+            b.push_back(0xE8);
+            for (int i = 0; i < 4; ++i) b.push_back(std::uint8_t(rel >> (8 * i)));
+            break;
+        }
+        case 1:
+            b.insert(b.end(), {0x8B, 0x45, std::uint8_t(rng() % 8 * 4)});
+            break;
+        case 2:
+            b.insert(b.end(), {0x55, 0x89, 0xE5});
+            break;
+        default:
+            b.push_back(std::uint8_t(rng()));
+        }
+    }
+    b.resize(size);
+    return b;
+}
+
+// The same program with a block inserted: every call across it has its
+// displacement changed by the block's size.
+Bytes Relinked(const Bytes& code, std::size_t at, std::size_t inserted) {
+    Bytes b(code.begin(), code.begin() + std::ptrdiff_t(at));
+    for (std::size_t i = 0; i < inserted; ++i) b.push_back(std::uint8_t(i * 7));
+    b.insert(b.end(), code.begin() + std::ptrdiff_t(at), code.end());
+    for (std::size_t i = at + inserted; i + 5 <= b.size(); ++i) {
+        if (b[i] != 0xE8) continue;
+        std::uint32_t rel = 0;
+        for (int k = 0; k < 4; ++k) rel |= std::uint32_t(b[i + 1 + k]) << (8 * k);
+        rel -= std::uint32_t(inserted);  // the call moved, its target did not
+        for (int k = 0; k < 4; ++k) b[i + 1 + k] = std::uint8_t(rel >> (8 * k));
+        i += 4;
+    }
+    return b;
+}
+
+Bytes Random(std::size_t size, std::uint32_t seed) {
+    std::mt19937 rng(seed);
+    Bytes b(size);
+    for (auto& x : b) x = std::uint8_t(rng());
+    return b;
+}
+
+struct PairCase {
+    std::string name;
+    Bytes old, now;
+    double maxRatio;  // the patch's largest size as a share of NEW (header aside)
+};
+
+std::vector<PairCase> PairCases() {
+    const Bytes code = Code(60000, 1);
+    Bytes inserted = code;
+    inserted.insert(inserted.begin() + 30000, 500, 0x90);
+    Bytes zeros(300000, 0);
+    zeros[150000] = 1;
+    Bytes tail = code;
+    tail.resize(20000);
+    return {
+        {"Identical", code, code, 0.001},
+        {"InsertedBlock", code, inserted, 0.002},
+        {"RelinkedCode", code, Relinked(code, 20000, 256), 0.045},
+        {"EmptyOld", {}, code, 0.9},
+        {"EmptyNew", code, {}, 0},
+        {"BothEmpty", {}, {}, 0},
+        {"Unrelated", Random(5000, 2), Random(7000, 3), 1.03},
+        {"LongRunsAcrossTheLengthLimit", {}, zeros, 0.001},
+        {"NewIsAPrefixOfOld", code, tail, 0.001},
+        {"OneByte", {7}, {9}, 10},
+    };
+}
+
+class PatchRoundTrip : public ::testing::TestWithParam<PairCase> {};
+
+TEST_P(PatchRoundTrip, RebuildsNewAndIsSmall) {
+    const PairCase& c = GetParam();
+    const Bytes patch = Encode(c.old, c.now);
+    Bytes result;
+    ASSERT_TRUE(Apply(c.old, patch, c.now.size(), &result));
+    EXPECT_EQ(result, c.now);
+    EXPECT_LE(double(patch.size() - patchfmt::kHeaderSize), c.maxRatio * double(c.now.size()) + 8);
+
+    std::uint32_t oldSize = 0, newSize = 0;
+    ASSERT_TRUE(ReadPatchSizes(patch.data(), patch.size(), oldSize, newSize));
+    EXPECT_EQ(oldSize, c.old.size());
+    EXPECT_EQ(newSize, c.now.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(Pairs, PatchRoundTrip, ::testing::ValuesIn(PairCases()),
+                         [](const auto& info) { return info.param.name; });
+
+class PatchDamage : public ::testing::Test {
+protected:
+    const Bytes old_ = Code(3000, 4);
+    const Bytes new_ = Relinked(old_, 1000, 40);
+    const Bytes patch_ = Encode(old_, new_);
+};
+
+TEST_F(PatchDamage, SizesOtherThanTheHeadersAreRefused) {
+    ASSERT_TRUE(Apply(old_, patch_, new_.size()));
+    EXPECT_FALSE(Apply(old_, patch_, new_.size() + 1));
+    EXPECT_FALSE(Apply(old_, patch_, new_.size() - 1));
+    EXPECT_FALSE(Apply(Bytes(old_.begin(), old_.end() - 1), patch_, new_.size()));
+}
+
+// The applier reads exactly the bytes the encoder wrote, so a patch cut
+// anywhere asks for a byte it does not have.
+TEST_F(PatchDamage, EveryTruncationFails) {
+    for (std::size_t n = 0; n < patch_.size(); ++n)
+        EXPECT_FALSE(Apply(old_, Bytes(patch_.begin(), patch_.begin() + std::ptrdiff_t(n)), new_.size())) << n;
+}
+
+TEST_F(PatchDamage, ExtraBytesFail) {
+    Bytes longer = patch_;
+    longer.push_back(0);
+    EXPECT_FALSE(Apply(old_, longer, new_.size()));
+}
+
+TEST_F(PatchDamage, FlippedBytesStayInBoundsAndTheHeaderIsChecked) {
+    int refused = 0;
+    for (std::size_t i = 0; i < patch_.size(); ++i) {
+        for (std::uint8_t mask : {0x01, 0x80, 0xFF}) {
+            Bytes damaged = patch_;
+            damaged[i] ^= mask;
+            const bool ok = Apply(old_, damaged, new_.size());
+            if (i < std::size_t(patchfmt::kHeaderSize)) {
+                EXPECT_FALSE(ok) << i;
+            }
+            refused += !ok;
+        }
+    }
+    // Most damage derails the decoder into a step it refuses or a read past
+    // the end; only the stream's last, partly free bits may change silently.
+    EXPECT_GT(refused, int(patch_.size()) * 3 * 9 / 10);
+}
+
+TEST_F(PatchDamage, RandomBodiesAreRefused) {
+    std::mt19937 rng(5);
+    for (int round = 0; round < 300; ++round) {
+        Bytes random = Random(1 + rng() % 400, rng());
+        random.insert(random.begin(), patch_.begin(), patch_.begin() + patchfmt::kHeaderSize);
+        EXPECT_FALSE(Apply(old_, random, new_.size())) << round;
+    }
+}
+
+// Steps the encoder never makes, coded as it codes them: each must be
+// refused where it would reach outside OLD||NEW.
+struct BadStep {
+    std::string name;
+    std::size_t oldSize;
+    patchenc::Step step;
+};
+
+class PatchBadSteps : public ::testing::TestWithParam<BadStep> {};
+
+TEST_P(PatchBadSteps, AreRefused) {
+    const BadStep& c = GetParam();
+    const Bytes old(c.oldSize, 0x41);
+    const Bytes now(64, 0x41);
+    Bytes data = old;
+    data.insert(data.end(), now.begin(), now.end());
+    const patchenc::Text text{data.data(), std::uint32_t(old.size()), std::uint32_t(now.size()), 2};
+    Bytes patch(patchfmt::kHeaderSize);
+    patchfmt::Header header;
+    header.oldSize = text.oldSize;
+    header.newSize = text.newSize;
+    header.Write(patch.data());
+    {
+        patchenc::StepCoder coder(text, patch);
+        patchenc::Registers regs;
+        regs.anchor = text.oldSize;
+        coder.Encode(c.step, 0, regs);
+        // Fill the rest validly, so only the bad step can fail the patch.
+        for (std::uint32_t p = c.step.length; p < text.newSize; ++p) coder.Encode(patchenc::Step{}, p, regs);
+        coder.Flush();
+    }
+    EXPECT_FALSE(Apply(old, patch, now.size()));
+}
+
+using patchenc::StepKind;
+INSTANTIATE_TEST_SUITE_P(Steps, PatchBadSteps,
+                         ::testing::Values(BadStep{"RepBeforeAnyByte", 0, {StepKind::kRep0, 4, 0}},
+                                           BadStep{"ShortRepBeforeAnyByte", 0, {StepKind::kShortRep, 1, 0}},
+                                           BadStep{"DistanceBeforeOld", 10, {StepKind::kMatch, 4, 11}},
+                                           BadStep{"FarDistanceBeforeOld", 10, {StepKind::kMatch, 4, 0x7FFFFFFF}},
+                                           BadStep{"LongerThanNew", 100, {StepKind::kMatch, 65, 100}},
+                                           BadStep{"ExtendedLengthPastNew", 100, {StepKind::kMatch, 1u << 26, 100}}),
+                         [](const auto& info) { return info.param.name; });
+
+}  // namespace

@@ -1,0 +1,241 @@
+// The update by a patch set, in a folder kept in memory: the installed file
+// identified among the set's builds and patched, left alone when it already
+// is the new build, refused or given the whole container when it is none of
+// them; a patch that does not give the recorded build, and each operation
+// failing in turn, leave the old file and no temporary file.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+
+#include "container_builder.h"
+#include "crc32.h"
+#include "fake_replace_site.h"
+#include "patch_encode.h"
+#include "patch_set.h"
+#include "patch_update.h"
+#include "sha256.h"
+
+namespace {
+
+payload::ChecksumRecord SumOf(const Bytes& b) { return {std::int32_t(b.size()), Crc32(b.data(), b.size())}; }
+
+payload::BuildIdentity IdentityOf(const Bytes& b) {
+    payload::BuildIdentity id;
+    id.size = std::uint32_t(b.size());
+    Sha256(b.data(), b.size(), id.sha256);
+    return id;
+}
+
+// Bytes of a build: a counter pattern seeded by `seed`.
+Bytes Build(std::size_t size, std::uint32_t seed) {
+    Bytes b(size);
+    std::uint32_t x = seed;
+    for (auto& byte : b) {
+        x = x * 1103515245u + 12345u;
+        byte = std::uint8_t(x >> 16 & 0x3F);  // few values, so the builds share runs
+    }
+    return b;
+}
+
+// The new build as an edit of `old`: a byte changed every `every` bytes and
+// 100 bytes more at the end.
+Bytes Edited(const Bytes& old, std::size_t every) {
+    Bytes b = old;
+    for (std::size_t i = every / 2; i < b.size(); i += every) b[i] ^= 0x55;
+    const Bytes tail = Build(100, 99);
+    b.insert(b.end(), tail.begin(), tail.end());
+    return b;
+}
+
+// Two earlier builds, the new one, the set patching the second (and the
+// first when asked), its integrity record and the whole container.
+struct Release {
+    Bytes first, second, fresh, set, container;
+    payload::ChecksumRecord sum;
+};
+
+Release MakeRelease(std::size_t size, bool patchFirst) {
+    Release r;
+    r.first = Build(size, 1);
+    r.second = Edited(r.first, 97);
+    r.second.resize(size - 40);
+    r.fresh = Edited(r.first, 501);
+    std::vector<payload::BuildIdentity> bases;
+    std::vector<Bytes> patches;
+    if (patchFirst) {
+        bases.push_back(IdentityOf(r.first));
+        patches.push_back(EncodePatch(r.first.data(), r.first.size(), r.fresh.data(), r.fresh.size()));
+    }
+    bases.push_back(IdentityOf(r.second));
+    patches.push_back(EncodePatch(r.second.data(), r.second.size(), r.fresh.data(), r.fresh.size()));
+    r.set = payload::PatchSet::Write(IdentityOf(r.fresh), bases, patches);
+    r.sum = SumOf(r.fresh);
+    r.container = TokenWriter().Literals(r.fresh).Container(std::int32_t(r.fresh.size()));
+    return r;
+}
+
+const Release& SmallRelease() {
+    static const Release r = MakeRelease(5000, true);
+    return r;
+}
+
+class PatchUpdate : public ::testing::Test {
+protected:
+    // Runs the update on a folder holding `installed` (none when nullopt);
+    // the outcome, or the exception's message in `error`.
+    std::optional<PatchOutcome> Update(const Bytes& set, bool withContainer, std::optional<Bytes> installed,
+                                       const std::optional<payload::ChecksumRecord>& sum, int failAt = 0) {
+        site_ = std::make_unique<FakeSite>();
+        if (installed) site_->files[FakeSite::kTarget] = *installed;
+        site_->failAt = failAt;
+        const Bytes& container = SmallRelease().container;
+        TReadOnlyMemoryStream source(container.data(), container.size());
+        error_.clear();
+        unknown_ = false;
+        try {
+            return UpdateFromPatchSet(set.data(), set.size(), withContainer ? &source : nullptr, sum, *site_);
+        } catch (const EUnknownBuild&) {
+            unknown_ = true;
+        } catch (const Exception& e) {
+            error_ = e.what();
+        }
+        return std::nullopt;
+    }
+    bool Logged(const std::string& operation) const {
+        return std::find(site_->log.begin(), site_->log.end(), operation) != site_->log.end();
+    }
+    std::set<std::string> Others() const {
+        std::set<std::string> names;
+        for (const auto& [name, bytes] : site_->files)
+            if (name != FakeSite::kTarget) names.insert(name);
+        return names;
+    }
+    std::unique_ptr<FakeSite> site_;
+    std::string error_;
+    bool unknown_ = false;
+};
+
+TEST_F(PatchUpdate, EachInstalledFileGetsItsWay) {
+    const Release& r = SmallRelease();
+    Bytes sameSizeOther = r.first;
+    sameSizeOther[2000] ^= 1;  // the size of a base, another SHA-256
+    enum Expect { kPatched, kAlreadyNew, kWhole, kRefused };
+    struct Case {
+        const char* name;
+        std::optional<Bytes> installed;
+        bool withContainer;
+        Expect expect;
+        bool read;  // the installed file is read (its size is one the set knows)
+    };
+    const Case cases[] = {
+        {"first base", r.first, false, kPatched, true},
+        {"second base", r.second, false, kPatched, true},
+        {"a base, container carried too", r.second, true, kPatched, true},
+        {"already the new build", r.fresh, false, kAlreadyNew, true},
+        {"already the new build, container carried too", r.fresh, true, kAlreadyNew, true},
+        {"a base's size, other bytes", sameSizeOther, false, kRefused, true},
+        {"another size", Bytes(777, 1), false, kRefused, false},
+        {"an empty file", Bytes(), false, kRefused, false},
+        {"no file", std::nullopt, false, kRefused, false},
+        {"a base's size, other bytes, container carried", sameSizeOther, true, kWhole, true},
+        {"another size, container carried", Bytes(777, 1), true, kWhole, false},
+        {"no file, container carried", std::nullopt, true, kWhole, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto outcome = Update(r.set, c.withContainer, c.installed, r.sum);
+        EXPECT_EQ(Logged("read target"), c.read);
+        EXPECT_TRUE(Others().empty());
+        switch (c.expect) {
+        case kPatched:
+        case kWhole:
+            ASSERT_TRUE(outcome) << error_;
+            EXPECT_EQ(*outcome, c.expect == kPatched ? PatchOutcome::kPatched : PatchOutcome::kWhole);
+            EXPECT_EQ(site_->files[FakeSite::kTarget], r.fresh);
+            break;
+        case kAlreadyNew:
+            ASSERT_TRUE(outcome) << error_;
+            EXPECT_EQ(*outcome, PatchOutcome::kAlreadyNew);
+            EXPECT_EQ(site_->files[FakeSite::kTarget], r.fresh);
+            EXPECT_FALSE(Logged("create temporary")) << "something was written";
+            break;
+        case kRefused:
+            EXPECT_FALSE(outcome);
+            EXPECT_TRUE(unknown_) << error_;
+            EXPECT_FALSE(Logged("create temporary")) << "something was written";
+            if (c.installed)
+                EXPECT_EQ(site_->files[FakeSite::kTarget], *c.installed);
+            else
+                EXPECT_EQ(site_->files.count(FakeSite::kTarget), 0u);
+            break;
+        }
+    }
+}
+
+TEST_F(PatchUpdate, APatchThatDoesNotGiveTheRecordedBuildIsTheReadErrorAndLeavesTheOldFile) {
+    const Release& r = SmallRelease();
+    // A patch to another new build of the same size under the right name.
+    Bytes otherNew = r.fresh;
+    otherNew[10] ^= 0x20;
+    const Bytes wrongPatch =
+        payload::PatchSet::Write(IdentityOf(r.fresh), {IdentityOf(r.first)},
+                                 {EncodePatch(r.first.data(), r.first.size(), otherNew.data(), otherNew.size())});
+    Bytes damaged = r.set;
+    damaged[damaged.size() - 3] ^= 0x5A;  // in the second base's patch
+    payload::ChecksumRecord wrongLength = r.sum;
+    wrongLength.decodedLength -= 1;
+    struct Case {
+        const char* name;
+        Bytes set;
+        Bytes installed;
+        std::optional<payload::ChecksumRecord> sum;
+    };
+    const Case cases[] = {
+        {"patch to another build", wrongPatch, r.first, r.sum},
+        {"damaged patch", damaged, r.second, r.sum},
+        {"record of another build", r.set, r.first, SumOf(otherNew)},
+        {"record of another length", r.set, r.first, wrongLength},
+        {"no record", r.set, r.first, std::nullopt},
+        {"set cut short", Bytes(r.set.begin(), r.set.begin() + 60), r.first, r.sum},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_FALSE(Update(c.set, true, c.installed, c.sum));
+        EXPECT_EQ(error_, "ストリームからの読み込みエラー");
+        EXPECT_EQ(site_->files[FakeSite::kTarget], c.installed);
+        EXPECT_FALSE(Logged("switch"));
+        EXPECT_TRUE(Others().empty());
+    }
+}
+
+TEST_F(PatchUpdate, ARefusedTargetIsToldFirstAndNothingIsRead) {
+    const Release& r = SmallRelease();
+    site_ = std::make_unique<FakeSite>();
+    site_->targetRefused = true;
+    site_->files[FakeSite::kTarget] = r.first;
+    const Bytes cut(r.set.begin(), r.set.begin() + 10);
+    EXPECT_THROW(UpdateFromPatchSet(cut.data(), cut.size(), nullptr, r.sum, *site_), EFCreateError);
+    EXPECT_EQ(site_->log, (std::vector<std::string>{"remove leftover", "check target"}));
+    EXPECT_EQ(site_->files[FakeSite::kTarget], r.first);
+}
+
+TEST_F(PatchUpdate, AFailureOfAnyOperationLeavesTheOldFileAndNoTemporary) {
+    // A new build of 1.5 MiB is written in two writes of up to 1 MiB.
+    const Release big = MakeRelease(3 << 19, false);
+    ASSERT_TRUE(Update(big.set, false, big.second, big.sum));
+    ASSERT_EQ(site_->files[FakeSite::kTarget], big.fresh);
+    const int total = site_->Operations();
+    ASSERT_EQ(total, 8);  // leftover, check, read, create, two writes, close, switch
+    for (int k = 2; k <= total; ++k) {
+        SCOPED_TRACE(testing::Message() << "failing operation " << k);
+        EXPECT_FALSE(Update(big.set, false, big.second, big.sum, k));
+        EXPECT_NE(error_, "");
+        EXPECT_EQ(site_->files[FakeSite::kTarget], big.second);
+        EXPECT_TRUE(Others().empty());
+    }
+}
+
+}  // namespace

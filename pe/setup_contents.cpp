@@ -1,6 +1,7 @@
 // Finding the payload resources and the stub's version in a SETUP.exe.
 #include "setup_contents.h"
 
+#include "patch_set.h"
 #include "payload_checksum.h"
 #include "pe_messages.h"
 #include "pe_resources.h"
@@ -40,9 +41,13 @@ SetupContents ReadSetupContents(const Bytes& image) {
     const ResourceKey rcData = ResourceKey::Id(kRtRcData);
     const ResourceLeaf* container = tree.Find(rcData, ResourceKey::Name(payload::kPayloadResource));
     const ResourceLeaf* record = tree.Find(rcData, ResourceKey::Name(payload::kChecksumResource));
-    RequirePe(container && record, pe_msg::kNoPayload);
+    const ResourceLeaf* patchSet = tree.Find(rcData, ResourceKey::Name(payload::kPatchSetResource));
+    RequirePe((container || patchSet) && record, pe_msg::kNoPayload);
     SetupContents contents;
-    contents.container = container->data;
+    if (container) contents.container = container->data;
+    contents.hasContainer = container != nullptr;
+    if (patchSet) contents.patchSet = patchSet->data;
+    contents.hasPatchSet = patchSet != nullptr;
     contents.checksumRecord = record->data;
     contents.machine = pe.machine;
     contents.signatureSize = pe.Directory(image, kPeSecurityDir).size;

@@ -263,7 +263,7 @@ TEST_F(PackerCommandLine, RefusalsLeaveEveryFileAsItWas) {
          "is neither a container nor a SETUP.exe"},
         {{"unpack", PathOf("OVAK.EXE"), PathOf("keep.bin")},
          PathOf("OVAK.EXE"),
-         "is neither a container nor a SETUP.exe: it carries no payload resources (EXE and EXESUM)"},
+         "is neither a container nor a SETUP.exe: it carries no payload resources (EXE and EXESUM, or EXEPATCH and EXESUM)"},
     };
     const auto before = Snapshot();
     for (const auto& c : cases) {

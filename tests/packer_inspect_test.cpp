@@ -164,8 +164,8 @@ TEST_F(PackerInspect, DamagedAndForeignFilesAreTurnedDown) {
          "is not a SETUP.exe: it is a payload container"},
         {"notes.txt", "is neither a container nor a SETUP.exe", "is not a SETUP.exe: no MZ/PE headers"},
         {"empty.bin", "is neither a container nor a SETUP.exe", "is not a SETUP.exe: no MZ/PE headers"},
-        {"program.exe", "is neither a container nor a SETUP.exe: it carries no payload resources (EXE and EXESUM)",
-         "is not a SETUP.exe: it carries no payload resources (EXE and EXESUM)"},
+        {"program.exe", "is neither a container nor a SETUP.exe: it carries no payload resources (EXE and EXESUM, or EXEPATCH and EXESUM)",
+         "is not a SETUP.exe: it carries no payload resources (EXE and EXESUM, or EXEPATCH and EXESUM)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);

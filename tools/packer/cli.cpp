@@ -18,12 +18,13 @@ constexpr const char* kDefaultStub = "setup-stub.exe";
 void Run(CommandContext& c, const CommandLine& line) {
     const std::vector<std::string>& a = line.operands;
     if (line.command == "pack") Pack(c, a[0], a[1], line.checksum ? &*line.checksum : nullptr, line.force);
-    if (line.command == "unpack") Unpack(c, a[0], a[1], line.force);
+    const std::string from = line.from.empty() ? std::string() : line.from[0];
+    if (line.command == "unpack") Unpack(c, a[0], a[1], from, line.force);
     if (line.command == "info") Info(c, a[0]);
-    if (line.command == "verify") Verify(c, a[0], a[1]);
+    if (line.command == "verify") Verify(c, a[0], a[1], from);
     if (line.command == "setup") {
         const std::string stub = line.stub ? *line.stub : OwnExecutableDir() + "/" + kDefaultStub;
-        Setup(c, a[0], a[1], stub, !line.stub, line.force);
+        Setup(c, a[0], a[1], stub, !line.stub, line.from, line.full, line.force);
     }
 }
 

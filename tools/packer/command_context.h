@@ -5,6 +5,7 @@
 
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "exceptions.h"
 
@@ -28,8 +29,13 @@ private:
 };
 
 void Pack(CommandContext& c, const std::string& in, const std::string& out, const std::string* sum, bool force);
-void Unpack(CommandContext& c, const std::string& in, const std::string& out, bool force);
+// `from`: the earlier build a patch SETUP.exe without the whole build is
+// rebuilt from (empty: none given).
+void Unpack(CommandContext& c, const std::string& in, const std::string& out, const std::string& from, bool force);
+// With `from`, a patch SETUP.exe patching each of those builds into PAYLOAD;
+// `full` adds the whole build.
 void Setup(CommandContext& c, const std::string& payload, const std::string& out, const std::string& stub,
-           bool defaultStub, bool force);
+           bool defaultStub, const std::vector<std::string>& from, bool full, bool force);
 void Info(CommandContext& c, const std::string& in);
-void Verify(CommandContext& c, const std::string& setup, const std::string& game);
+// With `from`, a patch SETUP.exe's patch for that build is applied too.
+void Verify(CommandContext& c, const std::string& setup, const std::string& game, const std::string& from);

@@ -10,20 +10,42 @@ namespace {
 struct CommandSpec {
     const char* name;
     std::vector<const char*> operands;
-    const char* valueOption;  // its one option with a value, or nullptr
-    bool force;               // whether it takes --force
+    std::vector<const char*> valueOptions;  // its options with a value
+    std::vector<const char*> flags;         // its options without one
     const char* usage;
 };
 
 const std::vector<CommandSpec>& Commands() {
     static const std::vector<CommandSpec> kCommands = {
-        {"pack", {"IN", "OUT"}, "--checksum", true, packer_msg::kUsagePack},
-        {"unpack", {"IN", "OUT"}, nullptr, true, packer_msg::kUsageUnpack},
-        {"info", {"FILE"}, nullptr, false, packer_msg::kUsageInfo},
-        {"verify", {"SETUP.exe", "GAME.EXE"}, nullptr, false, packer_msg::kUsageVerify},
-        {"setup", {"PAYLOAD", "OUT"}, "--stub", true, packer_msg::kUsageSetup},
+        {"pack", {"IN", "OUT"}, {"--checksum"}, {"--force"}, packer_msg::kUsagePack},
+        {"unpack", {"IN", "OUT"}, {"--from"}, {"--force"}, packer_msg::kUsageUnpack},
+        {"info", {"FILE"}, {}, {}, packer_msg::kUsageInfo},
+        {"verify", {"SETUP.exe", "GAME.EXE"}, {"--from"}, {}, packer_msg::kUsageVerify},
+        {"setup", {"PAYLOAD", "OUT"}, {"--stub", "--from"}, {"--full", "--force"}, packer_msg::kUsageSetup},
     };
     return kCommands;
+}
+
+// Where an option's values go; setup takes any number of bases.
+struct ValueSlot {
+    std::optional<std::string>* one = nullptr;
+    std::vector<std::string>* many = nullptr;
+    bool repeatable = false;
+};
+
+ValueSlot SlotOf(CommandLine& line, const std::string& option) {
+    if (option == "--checksum") return {&line.checksum};
+    if (option == "--stub") return {&line.stub};
+    return {nullptr, &line.from, line.command == "setup"};
+}
+
+// The option `arg` names ("--name" or "--name=value"), or nullptr.
+const char* OptionNamed(const std::vector<const char*>& options, const std::string& arg) {
+    for (const char* option : options) {
+        const std::size_t size = std::string(option).size();
+        if (arg.rfind(option, 0) == 0 && (arg.size() == size || arg[size] == '=')) return option;
+    }
+    return nullptr;
 }
 
 const CommandSpec* Find(const std::string& name) {
@@ -73,25 +95,32 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
             line.operands.push_back(arg);
         } else if (arg == "--") {
             optionsEnded = true;
-        } else if (spec->force && arg == "--force") {
+        } else if (arg == "--force" && OptionNamed(spec->flags, arg)) {
             line.force = true;
-        } else if (spec->valueOption && arg.rfind(spec->valueOption, 0) == 0 &&
-                   (arg.size() == std::string(spec->valueOption).size() ||
-                    arg[std::string(spec->valueOption).size()] == '=')) {
-            const std::size_t nameSize = std::string(spec->valueOption).size();
-            std::optional<std::string>& value = line.command == "pack" ? line.checksum : line.stub;
-            if (value) return Error(line, packer_msg::kOptionTwice, spec->valueOption);
+        } else if (arg == "--full" && OptionNamed(spec->flags, arg)) {
+            line.full = true;
+        } else if (const char* option = OptionNamed(spec->valueOptions, arg)) {
+            const std::size_t nameSize = std::string(option).size();
+            const ValueSlot slot = SlotOf(line, option);
+            const bool given = slot.one ? slot.one->has_value() : !slot.many->empty();
+            if (given && !slot.repeatable) return Error(line, packer_msg::kOptionTwice, option);
+            std::string value;
             if (arg.size() > nameSize)
                 value = arg.substr(nameSize + 1);
             else if (i + 1 < args.size())
                 value = args[++i];
             else
-                return Error(line, packer_msg::kOptionNeedsValue, spec->valueOption);
-            if (value->empty()) return Error(line, packer_msg::kOptionNeedsValue, spec->valueOption);
+                return Error(line, packer_msg::kOptionNeedsValue, option);
+            if (value.empty()) return Error(line, packer_msg::kOptionNeedsValue, option);
+            if (slot.one)
+                *slot.one = value;
+            else
+                slot.many->push_back(value);
         } else {
             return Error(line, packer_msg::kUnknownOption, arg);
         }
     }
+    if (line.full && line.from.empty()) return Error(line, packer_msg::kFullNeedsFrom, "--full");
     if (line.operands.size() < spec->operands.size())
         return Error(line, packer_msg::kMissingArgument, spec->operands[line.operands.size()]);
     if (line.operands.size() > spec->operands.size())

@@ -20,6 +20,8 @@
 #include "file_system.h"
 #include "messages.h"
 #include "os_error.h"
+#include "patch_format.h"
+#include "patch_payload.h"
 #include "payload_format.h"
 #include "setup_image.h"
 
@@ -215,16 +217,20 @@ void Pack(CommandContext& c, const std::string& in, const std::string& out, cons
     Output(c, {{out, container}, {*sum, Bytes(record.begin(), record.end())}});
 }
 
-void Unpack(CommandContext& c, const std::string& in, const std::string& out, bool force) {
-    RequireDistinct(c, {Identify(in)}, {Identify(out)});
+void Unpack(CommandContext& c, const std::string& in, const std::string& out, const std::string& from, bool force) {
+    std::vector<Named> inputs = {Identify(in)};
+    if (!from.empty()) inputs.push_back(Identify(from));
+    RequireDistinct(c, inputs, {Identify(out)});
     RequireReplaceable(c, out, force, {FileKind::kSetup, FileKind::kContainer});
     c.file = in;
     InputFile input(in);
     Bytes head(payload::kHeaderSize);
     head.resize(input.Read(head.data(), head.size()));
     input.Check();
-    if (HasContainerHeader(head.data(), head.size())) return UnpackFromContainer(c, in, out, input, std::move(head));
-    if (head.size() < 2 || head[0] != 'M' || head[1] != 'Z') throw Exception(packer_msg::kNeither);
+    const bool container = HasContainerHeader(head.data(), head.size());
+    if (container && from.empty()) return UnpackFromContainer(c, in, out, input, std::move(head));
+    if (!container && (head.size() < 2 || head[0] != 'M' || head[1] != 'Z')) throw Exception(packer_msg::kNeither);
+    if (container) throw Exception(packer_msg::kFromNeedsPatches);
     const Bytes image = ReadToEnd(input, std::move(head));
     SetupContents contents;
     try {
@@ -232,18 +238,62 @@ void Unpack(CommandContext& c, const std::string& in, const std::string& out, bo
     } catch (const PeError& e) {
         throw Exception(FormatMessage1(packer_msg::kNeitherBecause, e.Message()));
     }
-    DecodeInto(c, in, out, [&](TStream& writer) { DecodeCarried(contents, writer); });
+    if (from.empty() || !contents.hasPatchSet) {
+        if (!from.empty()) throw Exception(packer_msg::kFromNeedsPatches);
+        if (!contents.hasContainer) throw Exception(packer_msg::kNoWholeBuild);
+        return DecodeInto(c, in, out, [&](TStream& writer) { DecodeCarried(contents, writer); });
+    }
+    const payload::PatchSet set = ReadCarriedPatchSet(contents);
+    c.file = from;
+    const Bytes old = ReadWholeFile(from);
+    const int index = BaseIndex(set, old);
+    if (index < 0) throw Exception(FormatMessage1(packer_msg::kNotABase, in));
+    c.file = in;
+    const Bytes fresh = RebuildFromBase(set, contents, std::size_t(index), old);
+    Output(c, {{out, fresh}});
 }
 
-void Setup(CommandContext& c, const std::string& payload, const std::string& out, const std::string& stub,
-           bool defaultStub, bool force) {
-    RequireDistinct(c, {Identify(payload), Identify(stub)}, {Identify(out)});
-    c.file = payload;
-    const Bytes data = ReadWholeFile(payload);
+namespace {
+
+// A game build as setup takes it: not empty, not a SETUP.exe, a Windows
+// program. `isSetup` is the refusal of a SETUP.exe.
+void RequireGameBuild(const Bytes& data, const char* isSetup) {
     if (data.empty()) throw Exception(packer_msg::kEmptyInput);
-    if (IsSetupImage(data)) throw Exception(packer_msg::kPayloadIsSetup);
+    if (IsSetupImage(data)) throw Exception(isSetup);
     if (!IsWindowsProgram(data))
         throw Exception(HasPeHeaders(data) ? packer_msg::kNotProgram : packer_msg::kNotExecutable);
+}
+
+// The earlier builds a patch SETUP.exe patches from, read and refused
+// before anything is written: each a game build of its own.
+std::vector<Bytes> ReadBases(CommandContext& c, const std::string& payload, const Bytes& fresh,
+                             const std::vector<std::string>& from) {
+    if (!from.empty() && fresh.size() > patchfmt::kMaxSize) throw Exception(packer_msg::kBuildTooLarge);
+    std::vector<Bytes> bases;
+    for (const std::string& path : from) {
+        c.file = path;
+        Bytes old = ReadWholeFile(path);
+        RequireGameBuild(old, packer_msg::kBaseIsSetup);
+        if (old.size() > patchfmt::kMaxSize) throw Exception(packer_msg::kBuildTooLarge);
+        if (old == fresh) throw Exception(FormatMessage1(packer_msg::kBaseIsNew, payload));
+        for (std::size_t i = 0; i < bases.size(); ++i)
+            if (old == bases[i]) throw Exception(FormatMessage1(packer_msg::kBaseTwice, from[i]));
+        bases.push_back(std::move(old));
+    }
+    return bases;
+}
+
+}  // namespace
+
+void Setup(CommandContext& c, const std::string& payload, const std::string& out, const std::string& stub,
+           bool defaultStub, const std::vector<std::string>& from, bool full, bool force) {
+    std::vector<Named> inputs = {Identify(payload), Identify(stub)};
+    for (const std::string& base : from) inputs.push_back(Identify(base));
+    RequireDistinct(c, inputs, {Identify(out)});
+    c.file = payload;
+    const Bytes data = ReadWholeFile(payload);
+    RequireGameBuild(data, packer_msg::kPayloadIsSetup);
+    const std::vector<Bytes> bases = ReadBases(c, payload, data, from);
     RequireReplaceable(c, out, force, {FileKind::kProgram});
     c.file = stub;
     Bytes stubImage;
@@ -255,12 +305,24 @@ void Setup(CommandContext& c, const std::string& payload, const std::string& out
     }
     MakeSetupImage(stubImage, {}, {});  // a stub that cannot serve fails before the packing
     c.file = payload;
-    const Bytes container = Packed(c, payload, data);
+    const bool whole = bases.empty() || full;
+    const Bytes container = whole ? Packed(c, payload, data) : Bytes();
+    const Bytes set = bases.empty() ? Bytes() : MakePatchSet(data, bases);
     const auto record = MakeChecksumRecord(data.data(), data.size());
+    const Bytes recordBytes(record.begin(), record.end());
     c.file = stub;
-    const Bytes image = MakeSetupImage(stubImage, container, Bytes(record.begin(), record.end()));
+    const Bytes image = bases.empty() ? MakeSetupImage(stubImage, container, recordBytes)
+                                      : MakePatchSetupImage(stubImage, set, recordBytes, whole ? &container : nullptr);
     Output(c, {{out, image}});
     const BuildDigest digest = DigestOf(data);
-    c.out << out << ": " << image.size() << packer_msg::kSummaryCarrying << digest.size << packer_msg::kSummaryCrc
-          << CrcText(digest.crc32) << packer_msg::kSummarySha << digest.sha256 << '\n';
+    if (bases.empty()) {
+        c.out << out << ": " << image.size() << packer_msg::kSummaryCarrying << digest.size << packer_msg::kSummaryCrc
+              << CrcText(digest.crc32) << packer_msg::kSummarySha << digest.sha256 << '\n';
+        return;
+    }
+    c.out << out << ": " << image.size() << packer_msg::kSummaryPatching << bases.size()
+          << packer_msg::kSummaryPatchData << set.size();
+    if (whole) c.out << packer_msg::kSummaryWhole << container.size();
+    c.out << packer_msg::kSummaryTo << digest.size << packer_msg::kSummaryCrc << CrcText(digest.crc32)
+          << packer_msg::kSummarySha << digest.sha256 << '\n';
 }

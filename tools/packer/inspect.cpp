@@ -1,6 +1,7 @@
 // info and verify: what a container or SETUP.exe holds, and whether a
 // SETUP.exe carries exactly a given build. Files are taken for what their
 // bytes say they are (file_kind.h), never for their names.
+#include <algorithm>
 #include <cstdio>
 
 #include "carried_build.h"
@@ -8,6 +9,8 @@
 #include "file_kind.h"
 #include "file_system.h"
 #include "messages.h"
+#include "patch_payload.h"
+#include "payload_checksum.h"
 #include "payload_format.h"
 #include "setup_contents.h"
 
@@ -58,13 +61,93 @@ SetupContents SetupOf(const Bytes& image, const char* pattern) {
     }
 }
 
+[[noreturn]] void Damaged(const char* why) { throw Exception(FormatMessage1(m::kPayloadDamaged, why)); }
+
+std::string Signature(const SetupContents& contents) {
+    if (contents.signatureSize == 0) return m::kUnsigned;
+    return FormatMessage1(m::kAuthenticode, std::to_string(contents.signatureSize));
+}
+
+// A label padded to the column of the others.
+std::string Label(std::string label) {
+    label.resize(std::max(label.size() + 1, std::string(m::kLabelBuild).size()), ' ');
+    return label;
+}
+
+// The new build a patch SETUP.exe makes, by its set and integrity record;
+// when the whole build is carried too, it is decoded and must be that build.
+BuildDigest PatchTarget(const SetupContents& contents, const payload::PatchSet& set, TStream& decoded) {
+    const auto record = payload::ChecksumRecord::Read(contents.checksumRecord.data());
+    const BuildDigest target{set.target.size, record.crc32, HexOf(set.target)};
+    if (!contents.hasContainer) return target;
+    const BuildDigest carried = DecodeCarried(contents, decoded);
+    if (carried.size != target.size || carried.sha256 != target.sha256) Damaged(m::kPatchWrongBuild);
+    return target;
+}
+
+void PatchSetupInfo(CommandContext& c, const std::string& in, const Bytes& image, const SetupContents& contents) {
+    const payload::PatchSet set = ReadCarriedPatchSet(contents);
+    DigestStream discard;
+    const BuildDigest build = PatchTarget(contents, set, discard);
+    c.out << m::kLabelSetup << in << " (" << MachineName(contents.machine) << ", " << image.size() << m::kBytes << ")\n"
+          << m::kLabelBuild << build.size << m::kBytes << '\n'
+          << m::kLabelCrc << CrcText(build.crc32) << (contents.hasContainer ? m::kRecordChecked : m::kRecordOnly)
+          << '\n'
+          << m::kSha256Prefix << build.sha256 << '\n'
+          << m::kLabelPatches << set.bases.size() << m::kBuildsPatchData << contents.patchSet.size() << m::kBytes
+          << '\n';
+    for (std::size_t i = 0; i < set.bases.size(); ++i)
+        c.out << Label(m::kBasePrefix + std::to_string(i + 1)) << set.bases[i].identity.size << m::kBytes << "  "
+              << m::kSha256Prefix << HexOf(set.bases[i].identity) << '\n';
+    c.out << m::kLabelContainer;
+    if (contents.hasContainer)
+        c.out << contents.container.size() << m::kBytes << ", "
+              << Percent(double(contents.container.size()), double(build.size)) << m::kRatioNote << '\n';
+    else
+        c.out << m::kNoContainer << '\n';
+    c.out << m::kLabelSigned << Signature(contents) << '\n'
+          << m::kLabelKit << (contents.kitVersion.empty() ? m::kUnknownKit : contents.kitVersion) << '\n';
+}
+
+[[noreturn]] void OtherBuild(const std::string& game, const BuildDigest& carried, const BuildDigest& given) {
+    throw DetailedFailure(FormatMessage1(m::kOtherBuild, game),
+                          m::kCarriedLine + std::to_string(carried.size) + m::kBytes + "  " + m::kSha256Prefix +
+                              carried.sha256 + "\n" + m::kGivenLine + std::to_string(given.size) + m::kBytes + "  " +
+                              m::kSha256Prefix + given.sha256 + "\n");
+}
+
+// verify of a patch SETUP.exe: the build its set and record name (and its
+// whole build, when carried) is GAME.EXE; with `from`, the patch for that
+// build rebuilds it.
+void VerifyPatched(CommandContext& c, const std::string& setup, const std::string& game, const std::string& from,
+                   const SetupContents& contents, const Bytes& expected) {
+    const payload::PatchSet set = ReadCarriedPatchSet(contents);
+    DigestStream compare(nullptr, &expected);
+    const BuildDigest target = PatchTarget(contents, set, compare);
+    const BuildDigest given = DigestOf(expected);
+    if (given.size != target.size || given.sha256 != target.sha256 || given.crc32 != target.crc32 ||
+        (contents.hasContainer && !compare.SameAsExpected()))
+        OtherBuild(game, target, given);
+    if (!from.empty()) {
+        c.file = from;
+        if (IdentifyFile(from).directory) throw Exception(m::kDirectory);
+        const Bytes old = ReadWholeFile(from);
+        const int index = BaseIndex(set, old);
+        if (index < 0) throw Exception(FormatMessage1(m::kNotABase, setup));
+        c.file = setup;
+        if (RebuildFromBase(set, contents, std::size_t(index), old) != expected) OtherBuild(game, target, given);
+    }
+    c.out << FormatMessage1(m::kVerified, setup) << game << " (" << target.size << m::kBytes << ", " << m::kSha256Prefix
+          << target.sha256 << ")";
+    if (!from.empty()) c.out << FormatMessage1(m::kVerifiedFrom, from);
+    c.out << '\n';
+}
+
 void SetupInfo(CommandContext& c, const std::string& in, const Bytes& image) {
     const SetupContents contents = SetupOf(image, m::kNeitherBecause);
+    if (contents.hasPatchSet) return PatchSetupInfo(c, in, image, contents);
     DigestStream discard;
     const BuildDigest build = DecodeCarried(contents, discard);
-    std::string signature = m::kUnsigned;
-    if (contents.signatureSize != 0)
-        signature = FormatMessage1(m::kAuthenticode, std::to_string(contents.signatureSize));
     c.out << m::kLabelSetup << in << " (" << MachineName(contents.machine) << ", " << image.size() << m::kBytes << ")\n"
           << m::kLabelBuild << build.size << m::kBytes << '\n'
           << m::kLabelCrc << CrcText(build.crc32) << m::kRecordChecked << '\n'
@@ -72,7 +155,7 @@ void SetupInfo(CommandContext& c, const std::string& in, const Bytes& image) {
           << m::kLabelContainer << contents.container.size() << m::kBytes << ", "
           << (build.size ? Percent(double(contents.container.size()), double(build.size)) : std::string("-"))
           << m::kRatioNote << '\n'
-          << m::kLabelSigned << signature << '\n'
+          << m::kLabelSigned << Signature(contents) << '\n'
           << m::kLabelKit << (contents.kitVersion.empty() ? m::kUnknownKit : contents.kitVersion) << '\n';
 }
 
@@ -93,24 +176,19 @@ void Info(CommandContext& c, const std::string& in) {
     SetupInfo(c, in, ReadToEnd(input, std::move(head)));
 }
 
-void Verify(CommandContext& c, const std::string& setup, const std::string& game) {
+void Verify(CommandContext& c, const std::string& setup, const std::string& game, const std::string& from) {
     c.file = setup;
     if (IdentifyFile(setup).directory) throw Exception(m::kDirectory);
     const SetupContents contents = SetupOf(ReadWholeFile(setup), m::kNotSetup);
+    if (!from.empty() && !contents.hasPatchSet) throw Exception(m::kFromNeedsPatches);
     c.file = game;
     if (IdentifyFile(game).directory) throw Exception(m::kDirectory);
     const Bytes expected = ReadWholeFile(game);
     c.file = setup;
+    if (contents.hasPatchSet) return VerifyPatched(c, setup, game, from, contents, expected);
     DigestStream compare(nullptr, &expected);
     const BuildDigest carried = DecodeCarried(contents, compare);
-    if (compare.SameAsExpected()) {
-        c.out << FormatMessage1(m::kVerified, setup) << game << " (" << carried.size << m::kBytes << ", "
-              << m::kSha256Prefix << carried.sha256 << ")\n";
-        return;
-    }
-    const BuildDigest given = DigestOf(expected);
-    throw DetailedFailure(FormatMessage1(m::kOtherBuild, game),
-                          m::kCarriedLine + std::to_string(carried.size) + m::kBytes + "  " + m::kSha256Prefix +
-                              carried.sha256 + "\n" + m::kGivenLine + std::to_string(given.size) + m::kBytes + "  " +
-                              m::kSha256Prefix + given.sha256 + "\n");
+    if (!compare.SameAsExpected()) OtherBuild(game, carried, DigestOf(expected));
+    c.out << FormatMessage1(m::kVerified, setup) << game << " (" << carried.size << m::kBytes << ", "
+          << m::kSha256Prefix << carried.sha256 << ")\n";
 }

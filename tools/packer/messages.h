@@ -11,24 +11,30 @@ inline constexpr const char* kUsagePack =
     "usage: packer pack IN OUT [--checksum SUMFILE] [--force]\n"
     "  Packs IN into the container OUT and, with --checksum, writes its integrity record to SUMFILE.\n";
 inline constexpr const char* kUsageUnpack =
-    "usage: packer unpack IN OUT [--force]\n"
-    "  Writes the build that the container or SETUP.exe IN carries to OUT.\n";
+    "usage: packer unpack IN OUT [--from OLD] [--force]\n"
+    "  Writes the build that the container or SETUP.exe IN carries to OUT. A patch SETUP.exe without\n"
+    "  the whole build rebuilds it from OLD, one of the builds it patches from.\n";
 inline constexpr const char* kUsageInfo =
     "usage: packer info FILE\n"
     "  Shows what the container or SETUP.exe FILE holds.\n";
 inline constexpr const char* kUsageVerify =
-    "usage: packer verify SETUP.exe GAME.EXE\n"
-    "  Exits 0 when SETUP.exe carries exactly GAME.EXE, 1 otherwise.\n";
+    "usage: packer verify SETUP.exe GAME.EXE [--from OLD]\n"
+    "  Exits 0 when SETUP.exe carries exactly GAME.EXE, 1 otherwise. For a patch SETUP.exe, --from OLD\n"
+    "  also applies its patch to OLD and compares the result with GAME.EXE.\n";
 inline constexpr const char* kUsageSetup =
-    "usage: packer setup PAYLOAD OUT [--stub STUB] [--force]\n"
+    "usage: packer setup PAYLOAD OUT [--from OLD]... [--full] [--stub STUB] [--force]\n"
     "  Makes the SETUP.exe OUT carrying the game build PAYLOAD, from setup-stub.exe beside the packer\n"
-    "  or STUB.\n";
+    "  or STUB. With --from, a patch SETUP.exe: it carries patches that turn each earlier build OLD into\n"
+    "  PAYLOAD instead of the whole build, and refuses any other file; --full adds the whole build\n"
+    "  for any other file.\n";
 inline constexpr const char* kUsage =
     "usage: packer pack IN OUT [--checksum SUMFILE] [--force]   pack IN into the container OUT\n"
-    "       packer unpack IN OUT [--force]          write the build a container or SETUP.exe carries\n"
+    "       packer unpack IN OUT [--from OLD] [--force]   write the build a container or SETUP.exe carries\n"
     "       packer info FILE                        show what a container or SETUP.exe holds\n"
-    "       packer verify SETUP.exe GAME.EXE        check that SETUP.exe carries exactly GAME.EXE\n"
-    "       packer setup PAYLOAD OUT [--stub STUB] [--force]   make the SETUP.exe OUT carrying PAYLOAD\n"
+    "       packer verify SETUP.exe GAME.EXE [--from OLD]   check that SETUP.exe carries exactly GAME.EXE\n"
+    "       packer setup PAYLOAD OUT [--from OLD]... [--full] [--stub STUB] [--force]\n"
+    "                                               make the SETUP.exe OUT carrying PAYLOAD, or patches\n"
+    "                                               from each OLD to it (and with --full the whole build)\n"
     "       packer --help | --version | COMMAND --help\n"
     "--force replaces an output that looks like a mistake (a Windows program, a SETUP.exe or a container\n"
     "where the command would not write one). Exit status: 0 done, 1 failed or refused, 2 wrong usage,\n"
@@ -44,6 +50,8 @@ inline constexpr const char* kMissingArgument = "missing argument %s";
 inline constexpr const char* kExtraArgument = "unexpected argument '%s'";
 inline constexpr const char* kOptionNeedsValue = "option %s needs a value";
 inline constexpr const char* kOptionTwice = "option %s is given twice";
+inline constexpr const char* kFullNeedsFrom =
+    "option %s needs --from OLD (a SETUP.exe without patches always carries the whole build)";
 
 // Failures of the file system; the system's reason follows after ": ".
 inline constexpr const char* kCannotOpen = "cannot open";
@@ -76,6 +84,21 @@ inline constexpr const char* kKindSetup = "a SETUP.exe";
 inline constexpr const char* kKindContainer = "a container";
 inline constexpr const char* kKindProgram = "a Windows program";
 
+// Refusals of the builds a patch SETUP.exe patches from (--from).
+inline constexpr const char* kBaseIsNew = "is the same build as %s; give the earlier builds with --from";
+inline constexpr const char* kBaseTwice = "is the same build as %s, given before";
+inline constexpr const char* kBaseIsSetup = "is a SETUP.exe, not a game build: give an earlier OVAK.EXE with --from";
+inline constexpr const char* kBuildTooLarge = "is too large for a patch (at most 1 GiB)";
+// Reading back a patch SETUP.exe.
+inline constexpr const char* kNoWholeBuild =
+    "carries no whole build, only patches from earlier builds: give one of them with --from OLD to rebuild it";
+inline constexpr const char* kFromNeedsPatches = "carries the whole build and no patches; --from does not apply";
+inline constexpr const char* kNotABase = "is not one of the builds %s patches from";
+inline constexpr const char* kPatchSetMalformed = "its patch set (EXEPATCH) is malformed";
+inline constexpr const char* kPatchDamaged = "the patch for base %s is damaged";
+inline constexpr const char* kPatchWrongBuild = "the patch set's new build differs from the carried one";
+inline constexpr const char* kRecordOfOther = "the patch set's new build does not match its integrity record (EXESUM)";
+
 // What is wrong with a container or SETUP.exe read.
 inline constexpr const char* kNeither = "is neither a container nor a SETUP.exe";
 inline constexpr const char* kNeitherBecause = "is neither a container nor a SETUP.exe: %s";
@@ -106,6 +129,11 @@ inline constexpr const char* kLabelBuild = "build         ";
 inline constexpr const char* kLabelCrc = "crc32         ";
 inline constexpr const char* kLabelSigned = "signed        ";
 inline constexpr const char* kLabelKit = "kit version   ";
+inline constexpr const char* kLabelPatches = "patches from  ";
+inline constexpr const char* kBuildsPatchData = " earlier build(s), patch set ";
+inline constexpr const char* kBasePrefix = "base ";  // "base N" padded to the labels' column
+inline constexpr const char* kNoContainer = "none (patches only: any other file is refused)";
+inline constexpr const char* kRecordOnly = " (its integrity record; no whole build to check it against)";
 inline constexpr const char* kSha256Prefix = "sha256 ";
 inline constexpr const char* kBytes = " bytes";
 inline constexpr const char* kRatioNote = " (container / decoded)";
@@ -116,11 +144,18 @@ inline constexpr const char* kUnknownKit = "unknown";
 inline constexpr const char* kPackingLabel = "packing ";
 // verify: one line when it matches; the sizes and digests of both otherwise.
 inline constexpr const char* kVerified = "%s carries exactly ";
+inline constexpr const char* kVerifiedFrom = ", and rebuilds it from %s";
 inline constexpr const char* kCarriedLine = "  carried      ";
 inline constexpr const char* kGivenLine = "  given        ";
 // setup's summary: "OUT: N bytes, carrying M bytes, crc32 X, sha256 H".
 inline constexpr const char* kSummaryCarrying = " bytes, carrying ";
 inline constexpr const char* kSummaryCrc = " bytes, crc32 ";
 inline constexpr const char* kSummarySha = ", sha256 ";
+// setup --from's summary: "OUT: N bytes, patching from K earlier build(s) (patch set P bytes[, container C bytes])
+// to M bytes, crc32 X, sha256 H".
+inline constexpr const char* kSummaryPatching = " bytes, patching from ";
+inline constexpr const char* kSummaryPatchData = " earlier build(s) (patch set ";
+inline constexpr const char* kSummaryWhole = " bytes, container ";
+inline constexpr const char* kSummaryTo = " bytes) to ";
 
 }  // namespace packer_msg

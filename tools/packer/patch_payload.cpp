@@ -1,0 +1,77 @@
+// Making, checking and applying a patch SETUP.exe's patch set.
+#include "patch_payload.h"
+
+#include <algorithm>
+
+#include "crc32.h"
+#include "digest_text.h"
+#include "exceptions.h"
+#include "messages.h"
+#include "patch_decode.h"
+#include "patch_encode.h"
+#include "payload_checksum.h"
+
+namespace {
+
+[[noreturn]] void Damaged(const std::string& why) { throw Exception(FormatMessage1(packer_msg::kPayloadDamaged, why)); }
+
+}  // namespace
+
+payload::BuildIdentity IdentityOf(const Bytes& build) {
+    payload::BuildIdentity identity;
+    identity.size = std::uint32_t(build.size());
+    Sha256(build.data(), build.size(), identity.sha256);
+    return identity;
+}
+
+std::string HexOf(const payload::BuildIdentity& identity) {
+    Sha256Digest digest;
+    std::copy(identity.sha256, identity.sha256 + payload::kSha256Size, digest.begin());
+    return HexDigest(digest);
+}
+
+Bytes MakePatchSet(const Bytes& fresh, const std::vector<Bytes>& bases) {
+    std::vector<payload::BuildIdentity> identities;
+    std::vector<Bytes> patches;
+    for (const Bytes& old : bases) {
+        identities.push_back(IdentityOf(old));
+        patches.push_back(EncodePatch(old.data(), old.size(), fresh.data(), fresh.size()));
+    }
+    return payload::PatchSet::Write(IdentityOf(fresh), identities, patches);
+}
+
+payload::PatchSet ReadCarriedPatchSet(const SetupContents& contents) {
+    payload::PatchSet set;
+    if (!payload::PatchSet::Read(contents.patchSet.data(), contents.patchSet.size(), set))
+        Damaged(packer_msg::kPatchSetMalformed);
+    for (std::size_t i = 0; i < set.bases.size(); ++i) {
+        std::uint32_t oldSize = 0, newSize = 0;
+        if (!ReadPatchSizes(set.bases[i].patch, set.bases[i].patchSize, oldSize, newSize) ||
+            oldSize != set.bases[i].identity.size || newSize != set.target.size)
+            Damaged(FormatMessage1(packer_msg::kPatchDamaged, std::to_string(i + 1)));
+    }
+    if (contents.checksumRecord.size() != std::size_t(payload::kChecksumRecordSize)) Damaged(packer_msg::kRecordSize);
+    const auto record = payload::ChecksumRecord::Read(contents.checksumRecord.data());
+    if (record.decodedLength < 0 || std::uint32_t(record.decodedLength) != set.target.size)
+        Damaged(packer_msg::kRecordOfOther);
+    return set;
+}
+
+int BaseIndex(const payload::PatchSet& set, const Bytes& old) {
+    const payload::BuildIdentity identity = IdentityOf(old);
+    for (std::size_t i = 0; i < set.bases.size(); ++i)
+        if (set.bases[i].identity == identity) return int(i);
+    return -1;
+}
+
+Bytes RebuildFromBase(const payload::PatchSet& set, const SetupContents& contents, std::size_t index,
+                      const Bytes& old) {
+    const payload::PatchSetBase& base = set.bases[index];
+    Bytes fresh(set.target.size);
+    const auto record = payload::ChecksumRecord::Read(contents.checksumRecord.data());
+    if (!ApplyPatch(old.data(), old.size(), base.patch, base.patchSize, fresh.data(), fresh.size()) ||
+        !(IdentityOf(fresh) == set.target))
+        Damaged(FormatMessage1(packer_msg::kPatchDamaged, std::to_string(index + 1)));
+    if (Crc32(fresh.data(), fresh.size(), 0) != record.crc32) Damaged(packer_msg::kRecordOfOther);
+    return fresh;
+}

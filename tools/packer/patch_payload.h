@@ -1,0 +1,35 @@
+// The patch SETUP.exe's payload as the packer makes and reads it: the patch
+// set turning each earlier build into the new one, read back with every
+// field checked against the set and the integrity record, and applied to an
+// earlier build to rebuild the new one.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "file_system.h"
+#include "patch_set.h"
+#include "setup_contents.h"
+
+// A build's size and SHA-256, as the patch set names builds.
+payload::BuildIdentity IdentityOf(const Bytes& build);
+std::string HexOf(const payload::BuildIdentity& identity);
+
+// The set of patches turning each of `bases` into `fresh`, in their order.
+// Every build is at most patchfmt::kMaxSize bytes (the caller checks).
+Bytes MakePatchSet(const Bytes& fresh, const std::vector<Bytes>& bases);
+
+// The patch set a patch SETUP.exe carries, its patch pointers into
+// contents.patchSet. Throws Exception ("carries a damaged payload: ...")
+// when the set is malformed, a patch's header names other sizes than its
+// base's and the new build's, or the integrity record's length is not the
+// new build's.
+payload::PatchSet ReadCarriedPatchSet(const SetupContents& contents);
+
+// The index of `old` among the set's bases, or -1.
+int BaseIndex(const payload::PatchSet& set, const Bytes& old);
+
+// The new build rebuilt from the set's base `index` (bytes `old`), checked
+// against the set's identity of it and the integrity record. Throws
+// Exception ("carries a damaged payload: ...") when it does not hold.
+Bytes RebuildFromBase(const payload::PatchSet& set, const SetupContents& contents, std::size_t index, const Bytes& old);

@@ -16,12 +16,12 @@
 
 #include "cli.h"
 #include "container_builder.h"
+#include "digest_text.h"
 #include "exceptions.h"
 #include "file_system.h"
 #include "packer_fixture.h"
 #include "payload_checksum.h"
 #include "pe_resources.h"
-#include "digest_text.h"
 #include "stub_builder.h"
 #include "test_inputs.h"
 
@@ -63,7 +63,7 @@ TEST_F(PackerCommandLine, HelpAndVersionGoToStandardOutput) {
         {{"--help"}, "usage: packer pack IN OUT"},
         {{"-h"}, "usage: packer pack IN OUT"},
         {{"pack", "--help"}, "usage: packer pack IN OUT [--checksum SUMFILE] [--force]\n"},
-        {{"verify", "a", "-h"}, "usage: packer verify SETUP.exe GAME.EXE\n"},
+        {{"verify", "a", "-h"}, "usage: packer verify SETUP.exe GAME.EXE [--from OLD]\n"},
         {{"setup", "x", "--bogus", "--help"}, "usage: packer setup PAYLOAD OUT"},
         {{"--version"}, "packer "},
     };
@@ -263,7 +263,8 @@ TEST_F(PackerCommandLine, RefusalsLeaveEveryFileAsItWas) {
          "is neither a container nor a SETUP.exe"},
         {{"unpack", PathOf("OVAK.EXE"), PathOf("keep.bin")},
          PathOf("OVAK.EXE"),
-         "is neither a container nor a SETUP.exe: it carries no payload resources (EXE and EXESUM, or EXEPATCH and EXESUM)"},
+         "is neither a container nor a SETUP.exe: it carries no payload resources (EXE and EXESUM, or EXEPATCH and "
+         "EXESUM)"},
     };
     const auto before = Snapshot();
     for (const auto& c : cases) {

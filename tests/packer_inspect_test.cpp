@@ -6,12 +6,12 @@
 #include <cstdio>
 #include <string>
 
+#include "digest_text.h"
 #include "encoder.h"
 #include "packer_fixture.h"
 #include "payload_checksum.h"
 #include "pe_resources.h"
 #include "resource_section.h"
-#include "digest_text.h"
 
 namespace {
 
@@ -164,7 +164,9 @@ TEST_F(PackerInspect, DamagedAndForeignFilesAreTurnedDown) {
          "is not a SETUP.exe: it is a payload container"},
         {"notes.txt", "is neither a container nor a SETUP.exe", "is not a SETUP.exe: no MZ/PE headers"},
         {"empty.bin", "is neither a container nor a SETUP.exe", "is not a SETUP.exe: no MZ/PE headers"},
-        {"program.exe", "is neither a container nor a SETUP.exe: it carries no payload resources (EXE and EXESUM, or EXEPATCH and EXESUM)",
+        {"program.exe",
+         "is neither a container nor a SETUP.exe: it carries no payload resources (EXE and EXESUM, or EXEPATCH and "
+         "EXESUM)",
          "is not a SETUP.exe: it carries no payload resources (EXE and EXESUM, or EXEPATCH and EXESUM)"},
     };
     for (const auto& c : cases) {

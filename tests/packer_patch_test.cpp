@@ -1,0 +1,239 @@
+// packer setup --from: the patch SETUP.exe made from earlier builds, read
+// back by info, verify and unpack and checked resource by resource; the
+// refusals of bases that cannot be patched from, every file left as it
+// was; and damaged patch sets reported as such.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "digest_text.h"
+#include "encoder.h"
+#include "packer_fixture.h"
+#include "patch_decode.h"
+#include "patch_set.h"
+#include "payload_checksum.h"
+#include "pe_resources.h"
+#include "resource_section.h"
+
+namespace {
+
+using namespace test_inputs;
+
+std::string Sha(const Bytes& b) { return HexDigest(Sha256Of(b.data(), b.size())); }
+
+const ResourceLeaf* Resource(const ResourceTree& tree, const char* name) {
+    return tree.Find(ResourceKey::Id(kRtRcData), ResourceKey::Name(name));
+}
+
+Sha256Digest DigestAt(const std::uint8_t* sha256) {
+    Sha256Digest digest;
+    std::copy(sha256, sha256 + digest.size(), digest.begin());
+    return digest;
+}
+
+class PackerPatch : public PackerCommandLine {
+protected:
+    void SetUp() override {
+        PackerCommandLine::SetUp();
+        fresh_ = Concat({Program(), Text(20000, 3)});
+        near_ = fresh_;
+        for (std::size_t at = near_.size() - 19000; at < near_.size(); at += 1500) near_[at] ^= 0x5A;
+        far_ = Concat({Program(), Text(15000, 3), RandomBytes(700, 4)});
+        Write("NEW.EXE", fresh_);
+        Write("OLD1.EXE", near_);
+        Write("OLD2.EXE", far_);
+        Write("stub.exe", Stub());
+    }
+
+    int MakePatchSetup(std::vector<std::string> extra, const std::string& out = "SETUP.exe") {
+        std::vector<std::string> args = {"setup", PathOf("NEW.EXE"), PathOf(out), "--stub", PathOf("stub.exe")};
+        args.insert(args.end(), extra.begin(), extra.end());
+        return Run(args);
+    }
+
+    Bytes fresh_, near_, far_;
+};
+
+TEST_F(PackerPatch, PatchesEachBaseIntoTheNewBuild) {
+    for (bool full : {false, true}) {
+        SCOPED_TRACE(full ? "--full" : "patches only");
+        std::vector<std::string> extra = {"--from", PathOf("OLD1.EXE"), "--from=" + PathOf("OLD2.EXE")};
+        if (full) extra.push_back("--full");
+        ASSERT_EQ(MakePatchSetup(extra), 0) << err_.str();
+        const Bytes image = Read("SETUP.exe");
+        const ResourceTree tree = ReadResources(image, ReadPeLayout(image));
+        const ResourceLeaf* setLeaf = Resource(tree, "EXEPATCH");
+        const ResourceLeaf* sum = Resource(tree, "EXESUM");
+        const ResourceLeaf* exe = Resource(tree, "EXE");
+        ASSERT_TRUE(setLeaf && sum);
+        const std::string summary = out_.str();
+        EXPECT_EQ(summary.rfind(PathOf("SETUP.exe") + ": " + std::to_string(image.size()) +
+                                    " bytes, patching from 2 earlier build(s) (patch set " +
+                                    std::to_string(setLeaf->data.size()) + " bytes",
+                                0),
+                  0u)
+            << summary;
+        EXPECT_NE(summary.find("sha256 " + Sha(fresh_) + "\n"), std::string::npos) << summary;
+
+        payload::PatchSet set;
+        ASSERT_TRUE(payload::PatchSet::Read(setLeaf->data.data(), setLeaf->data.size(), set));
+        EXPECT_EQ(set.target.size, fresh_.size());
+        EXPECT_EQ(DigestAt(set.target.sha256), Sha256Of(fresh_.data(), fresh_.size()));
+        ASSERT_EQ(set.bases.size(), 2u);
+        const Bytes* olds[] = {&near_, &far_};
+        for (std::size_t i = 0; i < 2; ++i) {
+            const Bytes& old = *olds[i];
+            EXPECT_EQ(set.bases[i].identity.size, old.size());
+            EXPECT_EQ(DigestAt(set.bases[i].identity.sha256), Sha256Of(old.data(), old.size()));
+            Bytes rebuilt(fresh_.size());
+            ASSERT_TRUE(ApplyPatch(old.data(), old.size(), set.bases[i].patch, set.bases[i].patchSize, rebuilt.data(),
+                                   rebuilt.size()));
+            EXPECT_TRUE(rebuilt == fresh_) << "base " << i + 1;
+        }
+        const auto record = MakeChecksumRecord(fresh_.data(), fresh_.size());
+        EXPECT_EQ(sum->data, Bytes(record.begin(), record.end()));
+        ASSERT_EQ(exe != nullptr, full);
+        if (full) EXPECT_TRUE(Decode(exe->data) == fresh_);
+
+        // info: the new build's digest is the one line starting "sha256 ", then each base.
+        ASSERT_EQ(Run({"info", PathOf("SETUP.exe")}), 0) << err_.str();
+        const std::string info = out_.str();
+        EXPECT_NE(info.find("\nsha256 " + Sha(fresh_) + "\n"), std::string::npos) << info;
+        EXPECT_EQ(info.find("\nsha256 "), info.rfind("\nsha256 ")) << info;
+        EXPECT_NE(info.find("\nbase 1        " + std::to_string(near_.size()) + " bytes  sha256 " + Sha(near_) + "\n"),
+                  std::string::npos)
+            << info;
+        EXPECT_NE(info.find("\nbase 2        " + std::to_string(far_.size()) + " bytes  sha256 " + Sha(far_) + "\n"),
+                  std::string::npos)
+            << info;
+        EXPECT_NE(info.find("patch set " + std::to_string(setLeaf->data.size()) + " bytes"), std::string::npos);
+        EXPECT_EQ(info.find("container     none") == std::string::npos, full) << info;
+
+        // verify: the new build, also rebuilt from a base; not a base, nor a build it does not know.
+        EXPECT_EQ(Run({"verify", PathOf("SETUP.exe"), PathOf("NEW.EXE")}), 0) << err_.str();
+        EXPECT_EQ(Run({"verify", PathOf("SETUP.exe"), PathOf("NEW.EXE"), "--from", PathOf("OLD2.EXE")}), 0)
+            << err_.str();
+        EXPECT_NE(out_.str().find("rebuilds it from " + PathOf("OLD2.EXE")), std::string::npos) << out_.str();
+        EXPECT_EQ(Run({"verify", PathOf("SETUP.exe"), PathOf("OLD1.EXE")}), 1);
+        EXPECT_NE(err_.str().find("carries another build than"), std::string::npos) << err_.str();
+        EXPECT_EQ(Run({"verify", PathOf("SETUP.exe"), PathOf("NEW.EXE"), "--from", PathOf("stub.exe")}), 1);
+        EXPECT_EQ(err_.str(), "packer: " + PathOf("stub.exe") + ": is not one of the builds " + PathOf("SETUP.exe") +
+                                  " patches from\n");
+
+        // unpack: the whole build when carried, else only from a base.
+        fs::remove(dir_ / "out.exe");
+        EXPECT_EQ(Run({"unpack", PathOf("SETUP.exe"), PathOf("out.exe")}), full ? 0 : 1) << err_.str();
+        if (!full)
+            EXPECT_EQ(err_.str(), "packer: " + PathOf("SETUP.exe") +
+                                      ": carries no whole build, only patches from earlier builds: give one of them "
+                                      "with --from OLD to rebuild it\n");
+        else
+            EXPECT_TRUE(Read("out.exe") == fresh_);
+        fs::remove(dir_ / "out.exe");
+        ASSERT_EQ(Run({"unpack", PathOf("SETUP.exe"), PathOf("out.exe"), "--from", PathOf("OLD1.EXE")}), 0)
+            << err_.str();
+        EXPECT_TRUE(Read("out.exe") == fresh_);
+    }
+}
+
+TEST_F(PackerPatch, RefusesBasesItCannotPatchFrom) {
+    Write("copy-of-OLD1.EXE", near_);
+    Write("readme.txt", Text(500, 5));
+    StubShape dll{false, true, false, false, 2, {}, {}, {}};
+    dll.dll = true;
+    Write("game.dll", BuildStub(dll));
+    ASSERT_EQ(MakePatchSetup({"--from", PathOf("OLD1.EXE")}, "PATCH.exe"), 0) << err_.str();
+    const std::string sameAs = "is the same build as ";
+    const struct {
+        std::vector<std::string> args;
+        std::string named, cause;
+    } cases[] = {
+        {{"--from", PathOf("NEW.EXE")}, PathOf("NEW.EXE"), sameAs + PathOf("NEW.EXE") + "; give the earlier builds"},
+        {{"--from", PathOf("OLD1.EXE"), "--from", PathOf("copy-of-OLD1.EXE")},
+         PathOf("copy-of-OLD1.EXE"),
+         sameAs + PathOf("OLD1.EXE") + ", given before"},
+        {{"--from", PathOf("OLD1.EXE"), "--from", PathOf("OLD1.EXE")},
+         PathOf("OLD1.EXE"),
+         sameAs + PathOf("OLD1.EXE") + ", given before"},
+        {{"--from", PathOf("readme.txt")}, PathOf("readme.txt"), "is not a Windows program (no MZ/PE headers)"},
+        {{"--from", PathOf("game.dll")}, PathOf("game.dll"), "is a DLL or driver"},
+        {{"--from", PathOf("PATCH.exe")}, PathOf("PATCH.exe"), "is a SETUP.exe, not a game build"},
+        {{"--from", PathOf("SETUP.exe")}, PathOf("SETUP.exe"), "is the same file as " + PathOf("SETUP.exe")},
+    };
+    Write("SETUP.exe", Read("PATCH.exe"));
+    const auto before = Snapshot();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.named + " " + c.cause);
+        EXPECT_EQ(MakePatchSetup(c.args), 1);
+        const std::string err = err_.str();
+        EXPECT_EQ(err.rfind("packer: " + c.named + ": " + c.cause, 0), 0u) << err;
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+        EXPECT_TRUE(Snapshot() == before) << "a file was changed, made or left behind";
+    }
+    // Swapped: the new build given where the output goes.
+    EXPECT_EQ(Run({"setup", PathOf("OLD1.EXE"), PathOf("NEW.EXE"), "--from", PathOf("OLD2.EXE"), "--stub",
+                   PathOf("stub.exe")}),
+              1);
+    EXPECT_NE(err_.str().find("exists and is a Windows program but not a SETUP.exe"), std::string::npos);
+    EXPECT_TRUE(Snapshot() == before);
+    // --full without a base, and one base for verify and unpack, are usage errors.
+    EXPECT_EQ(MakePatchSetup({"--full"}), 2);
+    EXPECT_EQ(err_.str().rfind("packer: option --full needs --from OLD", 0), 0u) << err_.str();
+    EXPECT_EQ(Run({"verify", PathOf("SETUP.exe"), PathOf("NEW.EXE"), "--from", PathOf("OLD1.EXE"), "--from",
+                   PathOf("OLD2.EXE")}),
+              2);
+    EXPECT_TRUE(Snapshot() == before);
+}
+
+// The image with one resource's data replaced (same size, so the layout holds).
+Bytes WithResource(const Bytes& image, const char* name, const Bytes& data) {
+    const PeLayout pe = ReadPeLayout(image);
+    ResourceTree tree = ReadResources(image, pe);
+    const std::uint16_t language = Resource(tree, name)->language;
+    tree.Put(ResourceKey::Id(kRtRcData), ResourceKey::Name(name), language, data);
+    return WithResources(image, pe, tree);
+}
+
+TEST_F(PackerPatch, DamagedPatchSetsAreReported) {
+    ASSERT_EQ(MakePatchSetup({"--from", PathOf("OLD1.EXE"), "--full"}), 0) << err_.str();
+    const Bytes image = Read("SETUP.exe");
+    const ResourceTree tree = ReadResources(image, ReadPeLayout(image));
+    const Bytes set = Resource(tree, "EXEPATCH")->data;
+    const Bytes sum = Resource(tree, "EXESUM")->data;
+    Bytes otherTarget = set, otherLength = sum, cutSet = set, patchOfOther = set, otherPatchBytes = set;
+    otherTarget[12] ^= 1;                                    // the new build's SHA-256
+    otherLength[0] ^= 1;                                     // the record's length
+    cutSet[44] = 0;                                          // no bases
+    patchOfOther[LoadU32LE(set.data() + 48 + 36) + 4] ^= 1;  // the patch header's OLD size
+    otherPatchBytes[LoadU32LE(set.data() + 48 + 36) + LoadU32LE(set.data() + 48 + 40) / 2] ^= 0x55;  // its coded bytes
+    const std::string damaged = "carries a damaged payload: ";
+    const struct {
+        const char* what;
+        Bytes image;
+        std::string cause;
+        bool infoFails;  // else only verify --from finds it
+    } cases[] = {
+        {"target of another build", WithResource(image, "EXEPATCH", otherTarget),
+         damaged + "the patch set's new build differs from the carried one", true},
+        {"record of another length", WithResource(image, "EXESUM", otherLength),
+         damaged + "the patch set's new build does not match its integrity record (EXESUM)", true},
+        {"no bases", WithResource(image, "EXEPATCH", cutSet), damaged + "its patch set (EXEPATCH) is malformed", true},
+        {"patch for another size", WithResource(image, "EXEPATCH", patchOfOther),
+         damaged + "the patch for base 1 is damaged", true},
+        {"patch bytes changed", WithResource(image, "EXEPATCH", otherPatchBytes),
+         damaged + "the patch for base 1 is damaged", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Write("bad.exe", c.image);
+        const std::string line = "packer: " + PathOf("bad.exe") + ": " + c.cause + "\n";
+        EXPECT_EQ(Run({"info", PathOf("bad.exe")}), c.infoFails ? 1 : 0);
+        if (c.infoFails) EXPECT_EQ(err_.str(), line);
+        EXPECT_EQ(Run({"verify", PathOf("bad.exe"), PathOf("NEW.EXE"), "--from", PathOf("OLD1.EXE")}), 1);
+        EXPECT_EQ(err_.str(), line);
+    }
+}
+
+}  // namespace

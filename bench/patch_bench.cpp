@@ -1,11 +1,14 @@
 // Patch sizes and speed: for each pair of builds OLD NEW, the size of NEW's
 // full container and of a patch from bsdiff, xdelta3 -9, zstd --ultra -22
-// --long=27 --patch-from and our format, then our encoder's time and peak
-// memory (in a child process) and our apply time against a full decode of
-// NEW's container, each the best of repeated runs.
+// --long=27 --patch-from, and ours: all that the patch SETUP.exe made by
+// `packer setup NEW SETUP.exe --from OLD` adds to the stub (the patch set,
+// the integrity record and the resource entries). Then our encoder's time
+// and peak memory (in a child process) and our apply time against a full
+// decode of NEW's container, each the best of repeated runs.
 //
-//   patch_bench DIR               pairs DIR/NAME.old DIR/NAME.new (bench/make_patch_pairs)
-//   patch_bench OLD NEW [...]     pairs given one by one
+//   patch_bench STUB DIR            pairs DIR/NAME.old DIR/NAME.new (bench/make_patch_pairs)
+//   patch_bench STUB OLD NEW [...]  pairs given one by one
+// STUB is the SETUP stub the patch SETUP.exe is made from (SETUP-stub.exe).
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -18,15 +21,17 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "cli.h"
+#include "decoder.h"
+#include "encoder.h"
 #include "patch_decode.h"
 #include "patch_encode.h"
-#include "decoder.h"
 #include "payload_format.h"
 #include "stream.h"
-#include "encoder.h"
 
 namespace {
 
@@ -120,7 +125,22 @@ std::string Cell(long long size, std::size_t newSize) {
     return text;
 }
 
-bool Bench(const Pair& pair, const fs::path& work) {
+// What the patch SETUP.exe from OLD to NEW adds to the stub, made by the
+// packer's own command; -1 when it fails.
+long long PatchSetupGrowth(const Pair& pair, const std::string& stub, const fs::path& work) {
+    const fs::path setup = work / "SETUP.exe";
+    std::ostringstream out, err;
+    std::error_code ec;
+    fs::remove(setup, ec);
+    if (RunPacker({"setup", pair.newPath, setup.string(), "--from", pair.oldPath, "--stub", stub}, out, err, false) !=
+        0) {
+        std::fprintf(stderr, "%s: %s", pair.name.c_str(), err.str().c_str());
+        return -1;
+    }
+    return static_cast<long long>(fs::file_size(setup) - fs::file_size(stub));
+}
+
+bool Bench(const Pair& pair, const std::string& stub, const fs::path& work, std::vector<std::string>& gaps) {
     const Bytes oldData = ReadFile(pair.oldPath), newData = ReadFile(pair.newPath);
     const fs::path patchPath = work / "ours.patch", tool = work / "tool.patch";
 
@@ -151,17 +171,32 @@ bool Bench(const Pair& pair, const fs::path& work) {
         DecodePayloadFromMemory(container.data(), containerSize, destination);
     });
 
+    const long long ours = PatchSetupGrowth(pair, stub, work);
+    if (ours < 0) return false;
     long long smallest = -1;
-    for (long long s : {bsdiff, xdelta, zstd})
-        if (s >= 0 && (smallest < 0 || s < smallest)) smallest = s;
-    const double under = smallest > 0 ? 100.0 * (1.0 - double(patch.size()) / double(smallest)) : 0;
+    const char* peer = "";
+    const std::pair<const char*, long long> peers[] = {{"bsdiff", bsdiff}, {"xdelta3", xdelta}, {"zstd", zstd}};
+    for (const auto& [name, s] : peers)
+        if (s >= 0 && (smallest < 0 || s < smallest)) {
+            smallest = s;
+            peer = name;
+        }
+    const double under = smallest > 0 ? 100.0 * (1.0 - double(ours) / double(smallest)) : 0;
+    char gap[256];
+    if (smallest < 0)
+        std::snprintf(gap, sizeof gap, "%s: ours %lld bytes; no peer ran\n", pair.name.c_str(), ours);
+    else
+        std::snprintf(gap, sizeof gap,
+                      "%s: ours %lld bytes (patch %zu + %lld of SETUP.exe) is %.1f%% %s the smallest peer, %s %lld\n",
+                      pair.name.c_str(), ours, patch.size(), ours - static_cast<long long>(patch.size()),
+                      under >= 0 ? under : -under, under >= 0 ? "under" : "over", peer, smallest);
+    gaps.push_back(gap);
     std::printf(
         "| %-12s | %9zu | %9zu | %-18s | %-18s | %-18s | %-18s | %+6.1f%% | %5.2f s %5ld MiB | %6.2f ms "
         "| %6.2f ms |\n",
         pair.name.c_str(), newData.size(), containerSize, Cell(bsdiff, newData.size()).c_str(),
-        Cell(xdelta, newData.size()).c_str(), Cell(zstd, newData.size()).c_str(),
-        Cell(static_cast<long long>(patch.size()), newData.size()).c_str(), under, encode.seconds,
-        encode.peakKib / 1024, apply * 1e3, decode * 1e3);
+        Cell(xdelta, newData.size()).c_str(), Cell(zstd, newData.size()).c_str(), Cell(ours, newData.size()).c_str(),
+        under, encode.seconds, encode.peakKib / 1024, apply * 1e3, decode * 1e3);
     return true;
 }
 
@@ -169,6 +204,9 @@ bool Bench(const Pair& pair, const fs::path& work) {
 
 int main(int argc, char** argv) {
     std::vector<Pair> pairs;
+    const std::string stub = argc > 1 ? argv[1] : "";
+    --argc;
+    ++argv;
     if (argc == 2 && fs::is_directory(argv[1])) {
         std::vector<fs::path> olds;
         for (const auto& entry : fs::directory_iterator(argv[1]))
@@ -183,8 +221,8 @@ int main(int argc, char** argv) {
         for (int i = 1; i + 1 < argc; i += 2)
             pairs.push_back({fs::path(argv[i + 1]).filename().string(), argv[i], argv[i + 1]});
     }
-    if (pairs.empty()) {
-        std::fprintf(stderr, "usage: patch_bench DIR | patch_bench OLD NEW [OLD NEW...]\n");
+    if (pairs.empty() || !fs::is_regular_file(stub)) {
+        std::fprintf(stderr, "usage: patch_bench STUB DIR | patch_bench STUB OLD NEW [OLD NEW...]\n");
         return 2;
     }
     const fs::path work = fs::temp_directory_path() / ("patch-bench-" + std::to_string(getpid()));
@@ -196,11 +234,14 @@ int main(int argc, char** argv) {
         "|--------------|-----------|-----------|--------------------|--------------------|--------------------|"
         "--------------------|---------|-------------------|-----------|-----------|\n");
     bool ok = true;
-    for (const Pair& pair : pairs) ok = Bench(pair, work) && ok;
+    std::vector<std::string> gaps;
+    for (const Pair& pair : pairs) ok = Bench(pair, stub, work, gaps) && ok;
     std::error_code ec;
     fs::remove_all(work, ec);
     std::printf(
-        "vs best: how much smaller our patch is than the smallest of bsdiff, xdelta3 and zstd.\n"
-        "apply: our patch to NEW in memory; decode: NEW's full container to memory.\n");
+        "ours: what the patch SETUP.exe adds to the stub (patch set, integrity record, resource entries).\n"
+        "vs best: how much smaller ours is than the smallest of bsdiff, xdelta3 and zstd.\n"
+        "apply: our patch to NEW in memory; decode: NEW's full container to memory.\n\n");
+    for (const std::string& gap : gaps) std::fputs(gap.c_str(), stdout);
     return ok ? 0 : 1;
 }

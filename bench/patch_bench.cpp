@@ -142,6 +142,12 @@ long long PatchSetupGrowth(const Pair& pair, const std::string& stub, const fs::
 
 bool Bench(const Pair& pair, const std::string& stub, const fs::path& work, std::vector<std::string>& gaps) {
     const Bytes oldData = ReadFile(pair.oldPath), newData = ReadFile(pair.newPath);
+    if (oldData == newData) {
+        // The packer refuses a base that is the new build: nothing to patch.
+        std::printf("| %-12s | %9zu | identical builds: no patch |\n", pair.name.c_str(), newData.size());
+        gaps.push_back(pair.name + ": OLD and NEW are the same bytes\n");
+        return true;
+    }
     const fs::path patchPath = work / "ours.patch", tool = work / "tool.patch";
 
     const long long bsdiff = ToolSize({"bsdiff", pair.oldPath, pair.newPath, tool.string()}, tool);

@@ -95,7 +95,9 @@ TEST_F(PackerPatch, PatchesEachBaseIntoTheNewBuild) {
         const auto record = MakeChecksumRecord(fresh_.data(), fresh_.size());
         EXPECT_EQ(sum->data, Bytes(record.begin(), record.end()));
         ASSERT_EQ(exe != nullptr, full);
-        if (full) EXPECT_TRUE(Decode(exe->data) == fresh_);
+        if (full) {
+            EXPECT_TRUE(Decode(exe->data) == fresh_);
+        }
 
         // info: the new build's digest is the one line starting "sha256 ", then each base.
         ASSERT_EQ(Run({"info", PathOf("SETUP.exe")}), 0) << err_.str();
@@ -125,12 +127,13 @@ TEST_F(PackerPatch, PatchesEachBaseIntoTheNewBuild) {
         // unpack: the whole build when carried, else only from a base.
         fs::remove(dir_ / "out.exe");
         EXPECT_EQ(Run({"unpack", PathOf("SETUP.exe"), PathOf("out.exe")}), full ? 0 : 1) << err_.str();
-        if (!full)
+        if (full) {
+            EXPECT_TRUE(Read("out.exe") == fresh_);
+        } else {
             EXPECT_EQ(err_.str(), "packer: " + PathOf("SETUP.exe") +
                                       ": carries no whole build, only patches from earlier builds: give one of them "
                                       "with --from OLD to rebuild it\n");
-        else
-            EXPECT_TRUE(Read("out.exe") == fresh_);
+        }
         fs::remove(dir_ / "out.exe");
         ASSERT_EQ(Run({"unpack", PathOf("SETUP.exe"), PathOf("out.exe"), "--from", PathOf("OLD1.EXE")}), 0)
             << err_.str();
@@ -230,7 +233,9 @@ TEST_F(PackerPatch, DamagedPatchSetsAreReported) {
         Write("bad.exe", c.image);
         const std::string line = "packer: " + PathOf("bad.exe") + ": " + c.cause + "\n";
         EXPECT_EQ(Run({"info", PathOf("bad.exe")}), c.infoFails ? 1 : 0);
-        if (c.infoFails) EXPECT_EQ(err_.str(), line);
+        if (c.infoFails) {
+            EXPECT_EQ(err_.str(), line);
+        }
         EXPECT_EQ(Run({"verify", PathOf("bad.exe"), PathOf("NEW.EXE"), "--from", PathOf("OLD1.EXE")}), 1);
         EXPECT_EQ(err_.str(), line);
     }

@@ -7,7 +7,7 @@
 
 namespace {
 
-struct CommandSpec {
+struct CommandForm {
     const char* name;
     std::vector<const char*> operands;
     std::vector<const char*> valueOptions;  // its options with a value
@@ -15,8 +15,8 @@ struct CommandSpec {
     const char* usage;
 };
 
-const std::vector<CommandSpec>& Commands() {
-    static const std::vector<CommandSpec> kCommands = {
+const std::vector<CommandForm>& Commands() {
+    static const std::vector<CommandForm> kCommands = {
         {"pack", {"IN", "OUT"}, {"--checksum"}, {"--force"}, packer_msg::kUsagePack},
         {"unpack", {"IN", "OUT"}, {"--from"}, {"--force"}, packer_msg::kUsageUnpack},
         {"info", {"FILE"}, {}, {}, packer_msg::kUsageInfo},
@@ -48,9 +48,9 @@ const char* OptionNamed(const std::vector<const char*>& options, const std::stri
     return nullptr;
 }
 
-const CommandSpec* Find(const std::string& name) {
-    for (const CommandSpec& spec : Commands())
-        if (name == spec.name) return &spec;
+const CommandForm* Find(const std::string& name) {
+    for (const CommandForm& form : Commands())
+        if (name == form.name) return &form;
     return nullptr;
 }
 
@@ -77,8 +77,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
         return line;
     }
     if (first.size() > 1 && first[0] == '-') return Error(line, packer_msg::kUnknownOption, first);
-    const CommandSpec* spec = Find(first);
-    if (!spec) return Error(line, packer_msg::kUnknownCommand, first);
+    const CommandForm* form = Find(first);
+    if (!form) return Error(line, packer_msg::kUnknownCommand, first);
     line.command = first;
     for (std::size_t i = 1; i < args.size(); ++i)
         if (args[i] == "--")
@@ -95,11 +95,11 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
             line.operands.push_back(arg);
         } else if (arg == "--") {
             optionsEnded = true;
-        } else if (arg == "--force" && OptionNamed(spec->flags, arg)) {
+        } else if (arg == "--force" && OptionNamed(form->flags, arg)) {
             line.force = true;
-        } else if (arg == "--full" && OptionNamed(spec->flags, arg)) {
+        } else if (arg == "--full" && OptionNamed(form->flags, arg)) {
             line.full = true;
-        } else if (const char* option = OptionNamed(spec->valueOptions, arg)) {
+        } else if (const char* option = OptionNamed(form->valueOptions, arg)) {
             const std::size_t nameSize = std::string(option).size();
             const ValueSlot slot = SlotOf(line, option);
             const bool given = slot.one ? slot.one->has_value() : !slot.many->empty();
@@ -121,15 +121,15 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
         }
     }
     if (line.full && line.from.empty()) return Error(line, packer_msg::kFullNeedsFrom, "--full");
-    if (line.operands.size() < spec->operands.size())
-        return Error(line, packer_msg::kMissingArgument, spec->operands[line.operands.size()]);
-    if (line.operands.size() > spec->operands.size())
-        return Error(line, packer_msg::kExtraArgument, line.operands[spec->operands.size()]);
+    if (line.operands.size() < form->operands.size())
+        return Error(line, packer_msg::kMissingArgument, form->operands[line.operands.size()]);
+    if (line.operands.size() > form->operands.size())
+        return Error(line, packer_msg::kExtraArgument, line.operands[form->operands.size()]);
     line.action = CommandLine::Action::kRun;
     return line;
 }
 
 const char* UsageOf(const std::string& command) {
-    const CommandSpec* spec = Find(command);
-    return spec ? spec->usage : packer_msg::kUsage;
+    const CommandForm* form = Find(command);
+    return form ? form->usage : packer_msg::kUsage;
 }

@@ -2,26 +2,19 @@
 // registered temporary files with unlink() and end with _exit().
 #include <climits>
 #include <csignal>
-#include <cstring>
 
 #include <unistd.h>
 
-#include <atomic>
-
 #include "interrupt.h"
 #include "messages.h"
+#include "temp_file_slots.h"
 
 namespace {
 
-constexpr int kSlots = 4;
-char paths[kSlots][PATH_MAX];
-std::atomic<bool> taken[kSlots];
-std::atomic<bool> armed[kSlots];  // the path is complete and its file may exist
-static_assert(ATOMIC_BOOL_LOCK_FREE == 2, "the handler reads the flags");
+TempFileSlots<char, PATH_MAX> slots;
 
 extern "C" void OnInterrupt(int) {
-    for (int i = 0; i < kSlots; ++i)
-        if (armed[i].load()) ::unlink(paths[i]);
+    slots.RemoveAll([](const char* path) { ::unlink(path); });
     const ssize_t written = ::write(STDERR_FILENO, packer_msg::kInterrupted, sizeof packer_msg::kInterrupted - 1);
     (void)written;
     ::_exit(kInterruptedExit);
@@ -36,20 +29,6 @@ void InstallInterruptHandlers() {
     for (int signal : {SIGINT, SIGTERM, SIGHUP}) ::sigaction(signal, &action, nullptr);
 }
 
-int RegisterTempFile(const std::string& path) {
-    if (path.size() >= PATH_MAX) return -1;
-    for (int i = 0; i < kSlots; ++i) {
-        bool expected = false;
-        if (!taken[i].compare_exchange_strong(expected, true)) continue;
-        std::memcpy(paths[i], path.c_str(), path.size() + 1);
-        armed[i].store(true);
-        return i;
-    }
-    return -1;
-}
+int RegisterTempFile(const std::string& path) { return slots.Register(path.data(), path.size()); }
 
-void UnregisterTempFile(int slot) {
-    if (slot < 0 || slot >= kSlots) return;
-    armed[slot].store(false);
-    taken[slot].store(false);
-}
+void UnregisterTempFile(int slot) { slots.Unregister(slot); }

@@ -6,24 +6,17 @@
 // process's handles close.
 #include <windows.h>
 
-#include <atomic>
-#include <cstring>
-
 #include "interrupt.h"
 #include "messages.h"
+#include "temp_file_slots.h"
 #include "text.h"
 
 namespace {
 
-constexpr int kSlots = 4;
-constexpr std::size_t kPathUnits = 32768;
-wchar_t paths[kSlots][kPathUnits];
-std::atomic<bool> taken[kSlots];
-std::atomic<bool> armed[kSlots];
+TempFileSlots<wchar_t, 32768> slots;  // the longest path Windows takes, in UTF-16 units
 
 BOOL WINAPI OnControl(DWORD) {
-    for (int i = 0; i < kSlots; ++i)
-        if (armed[i].load()) ::DeleteFileW(paths[i]);
+    slots.RemoveAll([](const wchar_t* path) { ::DeleteFileW(path); });
     DWORD written = 0;
     ::WriteFile(::GetStdHandle(STD_ERROR_HANDLE), packer_msg::kInterrupted, DWORD(sizeof packer_msg::kInterrupted - 1),
                 &written, nullptr);
@@ -37,19 +30,7 @@ void InstallInterruptHandlers() { ::SetConsoleCtrlHandler(OnControl, TRUE); }
 
 int RegisterTempFile(const std::string& path) {
     const std::wstring wide = Utf8ToWide(path);
-    if (wide.size() >= kPathUnits) return -1;
-    for (int i = 0; i < kSlots; ++i) {
-        bool expected = false;
-        if (!taken[i].compare_exchange_strong(expected, true)) continue;
-        std::memcpy(paths[i], wide.c_str(), (wide.size() + 1) * sizeof(wchar_t));
-        armed[i].store(true);
-        return i;
-    }
-    return -1;
+    return slots.Register(wide.data(), wide.size());
 }
 
-void UnregisterTempFile(int slot) {
-    if (slot < 0 || slot >= kSlots) return;
-    armed[slot].store(false);
-    taken[slot].store(false);
-}
+void UnregisterTempFile(int slot) { slots.Unregister(slot); }

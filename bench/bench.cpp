@@ -32,6 +32,7 @@
 #include <string>
 #include <vector>
 
+#include "buffer_stream.h"
 #include "cli.h"
 #include "decoder.h"
 #include "encoder.h"
@@ -42,21 +43,6 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 using Clock = std::chrono::steady_clock;
-
-// A destination that lands every write in one preallocated buffer.
-class BufferStream : public TStream {
-public:
-    explicit BufferStream(std::uint8_t* at) : at_(at) {}
-    std::size_t Read(void*, std::size_t) override { return 0; }
-    std::size_t Write(const void* buffer, std::size_t count) override {
-        std::memcpy(at_, buffer, count);
-        at_ += count;
-        return count;
-    }
-
-private:
-    std::uint8_t* at_;
-};
 
 double BestSeconds(const std::function<void()>& run) {
     double best = 1e9, total = 0;

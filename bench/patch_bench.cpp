@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "buffer_stream.h"
 #include "cli.h"
 #include "decoder.h"
 #include "encoder.h"
@@ -76,21 +77,6 @@ long long ToolSize(const std::vector<std::string>& args, const fs::path& made) {
     const auto size = fs::file_size(made, ec);
     return ec ? -1 : static_cast<long long>(size);
 }
-
-// A destination that lands every write in one preallocated buffer.
-class BufferStream : public TStream {
-public:
-    explicit BufferStream(std::uint8_t* at) : at_(at) {}
-    std::size_t Read(void*, std::size_t) override { return 0; }
-    std::size_t Write(const void* buffer, std::size_t count) override {
-        std::memcpy(at_, buffer, count);
-        at_ += count;
-        return count;
-    }
-
-private:
-    std::uint8_t* at_;
-};
 
 struct EncodeRun {
     bool ok = false;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -64,7 +65,17 @@ public:
         files.erase(kTemporary);
     }
     int Operations() const { return int(log.size()); }
-    bool Switched() const { return std::find(log.begin(), log.end(), "switch") != log.end(); }
+    bool Switched() const { return Logged("switch"); }
+    bool Logged(const std::string& operation) const {
+        return std::find(log.begin(), log.end(), operation) != log.end();
+    }
+    // The folder's files other than the target.
+    std::set<std::string> Others() const {
+        std::set<std::string> names;
+        for (const auto& [name, bytes] : files)
+            if (name != kTarget) names.insert(name);
+        return names;
+    }
 
 private:
     // Logs the operation; true when it is the one to fail.

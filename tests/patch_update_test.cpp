@@ -104,15 +104,6 @@ protected:
         }
         return std::nullopt;
     }
-    bool Logged(const std::string& operation) const {
-        return std::find(site_->log.begin(), site_->log.end(), operation) != site_->log.end();
-    }
-    std::set<std::string> Others() const {
-        std::set<std::string> names;
-        for (const auto& [name, bytes] : site_->files)
-            if (name != FakeSite::kTarget) names.insert(name);
-        return names;
-    }
     std::unique_ptr<FakeSite> site_;
     std::string error_;
     bool unknown_ = false;
@@ -147,8 +138,8 @@ TEST_F(PatchUpdate, EachInstalledFileGetsItsWay) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const auto outcome = Update(r.set, c.withContainer, c.installed, r.sum);
-        EXPECT_EQ(Logged("read target"), c.read);
-        EXPECT_TRUE(Others().empty());
+        EXPECT_EQ(site_->Logged("read target"), c.read);
+        EXPECT_TRUE(site_->Others().empty());
         switch (c.expect) {
         case kPatched:
         case kWhole:
@@ -160,12 +151,12 @@ TEST_F(PatchUpdate, EachInstalledFileGetsItsWay) {
             ASSERT_TRUE(outcome) << error_;
             EXPECT_EQ(*outcome, PatchOutcome::kAlreadyNew);
             EXPECT_EQ(site_->files[FakeSite::kTarget], r.fresh);
-            EXPECT_FALSE(Logged("create temporary")) << "something was written";
+            EXPECT_FALSE(site_->Logged("create temporary")) << "something was written";
             break;
         case kRefused:
             EXPECT_FALSE(outcome);
             EXPECT_TRUE(unknown_) << error_;
-            EXPECT_FALSE(Logged("create temporary")) << "something was written";
+            EXPECT_FALSE(site_->Logged("create temporary")) << "something was written";
             if (c.installed)
                 EXPECT_EQ(site_->files[FakeSite::kTarget], *c.installed);
             else
@@ -206,8 +197,8 @@ TEST_F(PatchUpdate, APatchThatDoesNotGiveTheRecordedBuildIsTheReadErrorAndLeaves
         EXPECT_FALSE(Update(c.set, true, c.installed, c.sum));
         EXPECT_EQ(error_, "ストリームからの読み込みエラー");
         EXPECT_EQ(site_->files[FakeSite::kTarget], c.installed);
-        EXPECT_FALSE(Logged("switch"));
-        EXPECT_TRUE(Others().empty());
+        EXPECT_FALSE(site_->Logged("switch"));
+        EXPECT_TRUE(site_->Others().empty());
     }
 }
 
@@ -234,7 +225,7 @@ TEST_F(PatchUpdate, AFailureOfAnyOperationLeavesTheOldFileAndNoTemporary) {
         EXPECT_FALSE(Update(big.set, false, big.second, big.sum, k));
         EXPECT_NE(error_, "");
         EXPECT_EQ(site_->files[FakeSite::kTarget], big.second);
-        EXPECT_TRUE(Others().empty());
+        EXPECT_TRUE(site_->Others().empty());
     }
 }
 

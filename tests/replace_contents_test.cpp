@@ -66,13 +66,6 @@ protected:
         }
         return "";
     }
-    // The folder's files other than the target.
-    std::set<std::string> Others() const {
-        std::set<std::string> names;
-        for (const auto& [name, bytes] : site_->files)
-            if (name != FakeSite::kTarget) names.insert(name);
-        return names;
-    }
     std::unique_ptr<FakeSite> site_;
 };
 
@@ -83,7 +76,7 @@ TEST_F(ReplaceContents, WritesThePayloadOverShorterAndLongerFilesAndOverNone) {
         SCOPED_TRACE(old ? int(old->size()) : -1);
         EXPECT_EQ(Replace(f.container, SumOf(f.payload), old), "");
         EXPECT_EQ(site_->files[FakeSite::kTarget], f.payload);
-        EXPECT_TRUE(Others().empty());
+        EXPECT_TRUE(site_->Others().empty());
     }
 }
 
@@ -103,7 +96,7 @@ TEST_F(ReplaceContents, ALeftoverOfAKilledRunIsRemovedFirst) {
     ASSERT_FALSE(site_->log.empty());
     EXPECT_EQ(site_->log.front(), "remove leftover");
     EXPECT_EQ(site_->files[FakeSite::kTarget], f.payload);
-    EXPECT_TRUE(Others().empty());
+    EXPECT_TRUE(site_->Others().empty());
 }
 
 TEST_F(ReplaceContents, ARefusedTargetIsToldBeforeADamagedPayloadAndNothingIsWritten) {
@@ -137,7 +130,7 @@ TEST_F(ReplaceContents, AnyChangedByteOfTheContainerNeverCostsTheOldBytes) {
             EXPECT_EQ(site_->files[FakeSite::kTarget], old);
             EXPECT_FALSE(site_->Switched()) << "a damaged payload reached the target";
         }
-        EXPECT_TRUE(Others().empty());
+        EXPECT_TRUE(site_->Others().empty());
     }
 }
 
@@ -162,7 +155,7 @@ TEST_F(ReplaceContents, ACutContainerOrWrongRecordLeavesTheOldBytes) {
         EXPECT_EQ(Replace(c.container, c.sum, old), "ストリームからの読み込みエラー");
         EXPECT_EQ(site_->files[FakeSite::kTarget], old);
         EXPECT_FALSE(site_->Switched());
-        EXPECT_TRUE(Others().empty());
+        EXPECT_TRUE(site_->Others().empty());
     }
 }
 
@@ -189,7 +182,7 @@ TEST_F(ReplaceContents, AFailureOfAnyOperationLeavesTheOldFileAndNoTemporary) {
                 EXPECT_EQ(site_->files[FakeSite::kTarget], *before);
             else
                 EXPECT_EQ(site_->files.count(FakeSite::kTarget), 0u);
-            EXPECT_TRUE(Others().empty());
+            EXPECT_TRUE(site_->Others().empty());
         }
     }
 }

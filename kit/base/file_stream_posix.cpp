@@ -1,9 +1,8 @@
-// TFileStream over POSIX file descriptors (the packer on Linux).
+// TFileStream over POSIX file descriptors: opening, size, flush and close
+// (the transfers are in file_stream.cpp).
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <cerrno>
 
 #include "exceptions.h"
 #include "file_stream.h"
@@ -35,28 +34,6 @@ TFileStream::~TFileStream() = default;
 void TFileStream::Close() {
     if (!file_) return;
     if (::close(static_cast<int>(file_.Release())) != 0) throw EWriteError(msg::kWriteError);
-}
-
-std::size_t TFileStream::Read(void* buffer, std::size_t count) {
-    std::size_t done = 0;
-    while (done < count) {
-        ssize_t n = ::read(Native(file_), static_cast<char*>(buffer) + done, count - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        done += static_cast<std::size_t>(n);
-    }
-    return done;
-}
-
-std::size_t TFileStream::Write(const void* buffer, std::size_t count) {
-    std::size_t done = 0;
-    while (done < count) {
-        ssize_t n = ::write(Native(file_), static_cast<const char*>(buffer) + done, count - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        done += static_cast<std::size_t>(n);
-    }
-    return done;
 }
 
 std::int64_t TFileStream::Size() const {

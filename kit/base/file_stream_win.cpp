@@ -1,8 +1,7 @@
-// TFileStream over a Windows file handle: one WriteFile per write, no buffer
-// of its own, so every write of the caller reaches the file at once.
+// TFileStream over a Windows file handle: opening, size, flush and close.
+// No buffer of its own, so every write of the caller reaches the file at
+// once (file_stream.cpp).
 #include <windows.h>
-
-#include <algorithm>
 
 #include "exceptions.h"
 #include "file_stream.h"
@@ -48,29 +47,6 @@ TFileStream::~TFileStream() = default;
 
 void TFileStream::Close() {
     if (file_ && !::CloseHandle(reinterpret_cast<HANDLE>(file_.Release()))) throw EWriteError(msg::kWriteError);
-}
-
-std::size_t TFileStream::Read(void* buffer, std::size_t count) {
-    std::size_t done = 0;
-    while (done < count) {
-        DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(count - done, 1u << 30));
-        DWORD got = 0;
-        if (!::ReadFile(Native(file_), static_cast<char*>(buffer) + done, chunk, &got, nullptr) || got == 0) break;
-        done += got;
-    }
-    return done;
-}
-
-std::size_t TFileStream::Write(const void* buffer, std::size_t count) {
-    std::size_t done = 0;
-    while (done < count) {
-        DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(count - done, 1u << 30));
-        DWORD put = 0;
-        if (!::WriteFile(Native(file_), static_cast<const char*>(buffer) + done, chunk, &put, nullptr) || put == 0)
-            break;
-        done += put;
-    }
-    return done;
 }
 
 std::int64_t TFileStream::Size() const {

@@ -110,15 +110,8 @@ InputFile::InputFile(const std::string& path) {
 InputFile::~InputFile() = default;
 
 std::size_t InputFile::Read(void* buffer, std::size_t count) {
-    std::size_t done = 0;
-    while (done < count && error_ == 0) {
-        const ssize_t n = ::read(static_cast<int>(file_.Get()), static_cast<char*>(buffer) + done, count - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) error_ = LastOsError();
-        if (n <= 0) break;
-        done += std::size_t(n);
-    }
-    return done;
+    if (error_ != 0) return 0;
+    return ReadOsFile(file_.Get(), buffer, count, error_);
 }
 
 namespace {
@@ -178,15 +171,8 @@ OutputFile::~OutputFile() { Discard(); }
 std::size_t OutputFile::Read(void*, std::size_t) { return 0; }
 
 std::size_t OutputFile::Write(const void* buffer, std::size_t count) {
-    std::size_t done = 0;
-    while (done < count && error_ == 0) {
-        const ssize_t n = ::write(static_cast<int>(file_.Get()), static_cast<const char*>(buffer) + done, count - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) error_ = LastOsError();
-        if (n == 0) error_ = ENOSPC;
-        if (n <= 0) break;
-        done += std::size_t(n);
-    }
+    if (error_ != 0) return 0;
+    const std::size_t done = WriteOsFile(file_.Get(), buffer, count, error_);
 #ifdef SYNC_FILE_RANGE_WRITE
     // Writeback of what was just written starts now, while the caller
     // produces the rest, so that Commit's fsync finds little left to wait

@@ -68,20 +68,8 @@ InputFile::InputFile(const std::string& path) {
 InputFile::~InputFile() = default;
 
 std::size_t InputFile::Read(void* buffer, std::size_t count) {
-    std::size_t done = 0;
-    while (done < count && error_ == 0) {
-        const DWORD chunk = DWORD(std::min<std::size_t>(count - done, 1u << 30));
-        DWORD got = 0;
-        if (!::ReadFile(reinterpret_cast<HANDLE>(file_.Get()), static_cast<char*>(buffer) + done, chunk, &got,
-                        nullptr)) {
-            const DWORD error = ::GetLastError();
-            if (error != ERROR_BROKEN_PIPE) error_ = error;  // a pipe's writer closing is its end
-            break;
-        }
-        if (got == 0) break;
-        done += got;
-    }
-    return done;
+    if (error_ != 0) return 0;
+    return ReadOsFile(file_.Get(), buffer, count, error_);
 }
 
 namespace {
@@ -135,21 +123,8 @@ OutputFile::~OutputFile() { Discard(); }
 std::size_t OutputFile::Read(void*, std::size_t) { return 0; }
 
 std::size_t OutputFile::Write(const void* buffer, std::size_t count) {
-    std::size_t done = 0;
-    while (done < count && error_ == 0) {
-        const DWORD chunk = DWORD(std::min<std::size_t>(count - done, 1u << 30));
-        DWORD written = 0;
-        if (!::WriteFile(reinterpret_cast<HANDLE>(file_.Get()), static_cast<const char*>(buffer) + done, chunk,
-                         &written, nullptr)) {
-            error_ = ::GetLastError();
-            break;
-        }
-        if (written == 0) {
-            error_ = ERROR_DISK_FULL;
-            break;
-        }
-        done += written;
-    }
+    if (error_ != 0) return 0;
+    const std::size_t done = WriteOsFile(file_.Get(), buffer, count, error_);
     written_ += done;
     return done;
 }

@@ -5,6 +5,7 @@
 // of exactly its size, so any access outside one is reported.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <random>
 #include <string>
@@ -136,6 +137,22 @@ TEST_P(PatchRoundTrip, RebuildsNewAndIsSmall) {
 
 INSTANTIATE_TEST_SUITE_P(Pairs, PatchRoundTrip, ::testing::ValuesIn(PairCases()),
                          [](const auto& info) { return info.param.name; });
+
+// Progress rises through (0, 1] as NEW is coded and changes nothing coded.
+TEST(PatchProgress, RisesToTheEndAndLeavesThePatchAlone) {
+    const Bytes old = Code(400000, 6);
+    const Bytes now = Relinked(old, 100000, 300);
+    std::vector<double> reports;
+    PatchOptions options;
+    options.progress = [&reports](double done) { reports.push_back(done); };
+    const Bytes patch = EncodePatch(old.data(), old.size(), now.data(), now.size(), options);
+    EXPECT_EQ(patch, Encode(old, now));
+    ASSERT_GE(reports.size(), 4u);
+    EXPECT_GT(reports.front(), 0.0);
+    EXPECT_LE(reports.back(), 1.0);
+    EXPECT_GT(reports.back(), 0.8);
+    EXPECT_TRUE(std::is_sorted(reports.begin(), reports.end()));
+}
 
 class PatchDamage : public ::testing::Test {
 protected:

@@ -20,6 +20,7 @@ using namespace patchfmt;
 
 constexpr std::uint32_t kWindow = 1024;
 constexpr std::uint32_t kRefreshSteps = 128;  // steps coded between refreshes of the cached prices
+constexpr std::uint32_t kProgressBytes = 1u << 16;  // NEW's bytes coded between progress reports
 
 struct Node {
     std::uint32_t price;
@@ -209,12 +210,16 @@ std::vector<std::uint8_t> EncodePatch(const std::uint8_t* old, std::size_t oldSi
     Registers regs;
     regs.anchor = text.oldSize;
     std::vector<Step> steps;
-    std::uint32_t since = 0;
+    std::uint32_t since = 0, reported = 0;
     for (std::uint32_t p = 0; p < text.newSize;) {
         parser.Window(p, regs, steps);
         for (const Step& step : steps) {
             coder->Encode(step, p, regs);
             p += step.length;
+        }
+        if (options.progress && p - reported >= kProgressBytes) {
+            options.progress(double(p) / text.newSize);
+            reported = p;
         }
         since += std::uint32_t(steps.size());
         if (since >= kRefreshSteps) {

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "patch_format.h"
@@ -13,6 +14,8 @@ struct PatchOptions {
     int pb = 2;  // position bits of the contexts, 0..patchfmt::kMaxPb
     // A match this long is taken without weighing the others.
     std::uint32_t niceLength = 128;
+    // Told the share of NEW coded so far, 0..1, now and then.
+    std::function<void(double)> progress;
 };
 
 // The whole patch, header included. Raises std::length_error when OLD or NEW

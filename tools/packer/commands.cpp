@@ -112,6 +112,24 @@ Bytes Packed(CommandContext& c, const std::string& in, const Bytes& data) {
     return PackContainer(data.data(), data.size(), progress);
 }
 
+// The patch set, with a progress line per base.
+Bytes Patched(CommandContext& c, const Bytes& data, const std::vector<Bytes>& bases,
+              const std::vector<std::string>& from) {
+    std::unique_ptr<ProgressLine> line;
+    std::size_t lineBase = 0;
+    BaseProgressFn progress;
+    if (c.showProgress)
+        progress = [&](std::size_t base, double done) {
+            if (!line || lineBase != base) {
+                line.reset();
+                line = std::make_unique<ProgressLine>(c.err, packer_msg::kPatchingLabel + from[base]);
+                lineBase = base;
+            }
+            line->Update(done);
+        };
+    return MakePatchSet(data, bases, progress);
+}
+
 // Writes every output to its temporary file, then puts them in place.
 void Output(CommandContext& c, const std::vector<std::pair<std::string, Bytes>>& outputs) {
     std::vector<std::unique_ptr<OutputFile>> files;
@@ -307,7 +325,7 @@ void Setup(CommandContext& c, const std::string& payload, const std::string& out
     c.file = payload;
     const bool whole = bases.empty() || full;
     const Bytes container = whole ? Packed(c, payload, data) : Bytes();
-    const Bytes set = bases.empty() ? Bytes() : MakePatchSet(data, bases);
+    const Bytes set = bases.empty() ? Bytes() : Patched(c, data, bases, from);
     const auto record = MakeChecksumRecord(data.data(), data.size());
     const Bytes recordBytes(record.begin(), record.end());
     c.file = stub;

@@ -142,6 +142,7 @@ inline constexpr const char* kAuthenticode = "yes, Authenticode (%s bytes)";
 inline constexpr const char* kUnsigned = "no";
 inline constexpr const char* kUnknownKit = "unknown";
 inline constexpr const char* kPackingLabel = "packing ";
+inline constexpr const char* kPatchingLabel = "patching from ";
 // verify: one line when it matches; the sizes and digests of both otherwise.
 inline constexpr const char* kVerified = "%s carries exactly ";
 inline constexpr const char* kVerifiedFrom = ", and rebuilds it from %s";

@@ -30,12 +30,15 @@ std::string HexOf(const payload::BuildIdentity& identity) {
     return HexDigest(digest);
 }
 
-Bytes MakePatchSet(const Bytes& fresh, const std::vector<Bytes>& bases) {
+Bytes MakePatchSet(const Bytes& fresh, const std::vector<Bytes>& bases, const BaseProgressFn& progress) {
     std::vector<payload::BuildIdentity> identities;
     std::vector<Bytes> patches;
-    for (const Bytes& old : bases) {
+    for (std::size_t i = 0; i < bases.size(); ++i) {
+        const Bytes& old = bases[i];
         identities.push_back(IdentityOf(old));
-        patches.push_back(EncodePatch(old.data(), old.size(), fresh.data(), fresh.size()));
+        PatchOptions options;
+        if (progress) options.progress = [&progress, i](double done) { progress(i, done); };
+        patches.push_back(EncodePatch(old.data(), old.size(), fresh.data(), fresh.size(), options));
     }
     return payload::PatchSet::Write(IdentityOf(fresh), identities, patches);
 }

@@ -4,6 +4,8 @@
 // earlier build to rebuild the new one.
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -15,9 +17,13 @@
 payload::BuildIdentity IdentityOf(const Bytes& build);
 std::string HexOf(const payload::BuildIdentity& identity);
 
+// Told, now and then, the index of the base being patched from and the
+// share of the new build coded so far.
+using BaseProgressFn = std::function<void(std::size_t base, double done)>;
+
 // The set of patches turning each of `bases` into `fresh`, in their order.
 // Every build is at most patchfmt::kMaxSize bytes (the caller checks).
-Bytes MakePatchSet(const Bytes& fresh, const std::vector<Bytes>& bases);
+Bytes MakePatchSet(const Bytes& fresh, const std::vector<Bytes>& bases, const BaseProgressFn& progress = {});
 
 // The patch set a patch SETUP.exe carries, its patch pointers into
 // contents.patchSet. Throws Exception ("carries a damaged payload: ...")

@@ -4,6 +4,8 @@
 // values below 2^32, so 32- and 64-bit builds behave alike.
 #include "patch_decode.h"
 
+#include <cstring>
+
 #include "patch_format.h"
 
 using namespace patchfmt;
@@ -21,7 +23,9 @@ public:
     bool Failed() const { return overrun_; }
     bool AtEnd() const { return in_ == end_; }
 
-    unsigned Bit(Prob& p) {
+    // Inlined at every use even where the build optimises for size: a call
+    // per coded bit costs the applier a fifth of its speed.
+    __attribute__((always_inline)) unsigned Bit(Prob& p) {
         const std::uint32_t bound = (range_ >> kProbBits) * p;
         unsigned bit;
         if (code_ < bound) {
@@ -77,7 +81,7 @@ private:
         }
         return *in_++;
     }
-    void Normalize() {
+    __attribute__((always_inline)) void Normalize() {
         if (range_ < kTop) {
             range_ <<= 8;
             code_ = code_ << 8 | Next();
@@ -200,7 +204,7 @@ bool ApplyPatch(const std::uint8_t* old, std::size_t oldSize, const std::uint8_t
         if (from < oldLen) {
             anchor = dist;
             const std::uint32_t n = oldLen - from < len ? oldLen - from : len;
-            for (std::uint32_t i = 0; i < n; ++i) out[p + i] = old[from + i];
+            std::memcpy(out + p, old + from, n);  // OLD and the output never overlap
             p += n;
             from += n;
             len -= n;

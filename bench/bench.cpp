@@ -32,6 +32,7 @@
 #include <string>
 #include <vector>
 
+#include "best_seconds.h"
 #include "buffer_stream.h"
 #include "cli.h"
 #include "decoder.h"
@@ -43,18 +44,6 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 using Clock = std::chrono::steady_clock;
-
-double BestSeconds(const std::function<void()>& run) {
-    double best = 1e9, total = 0;
-    for (int i = 0; i < 3 || total < 0.5; ++i) {
-        auto t0 = Clock::now();
-        run();
-        double s = std::chrono::duration<double>(Clock::now() - t0).count();
-        best = std::min(best, s);
-        total += s;
-    }
-    return best;
-}
 
 void Row(const char* name, std::size_t in, std::size_t packed, double packSeconds, double decodeSeconds) {
     std::printf("| %-16s | %11zu | %6.2f%% | %9.1f | %9.0f |\n", name, packed, 100.0 * packed / in,

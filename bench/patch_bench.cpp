@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "best_seconds.h"
 #include "buffer_stream.h"
 #include "cli.h"
 #include "decoder.h"
@@ -52,18 +53,6 @@ Bytes ReadFile(const fs::path& path) {
 void WriteFile(const fs::path& path, const Bytes& data) {
     std::ofstream f(path, std::ios::binary);
     f.write(reinterpret_cast<const char*>(data.data()), std::streamsize(data.size()));
-}
-
-double BestSeconds(const std::function<void()>& run) {
-    double best = 1e9, total = 0;
-    for (int i = 0; i < 3 || total < 0.5; ++i) {
-        const auto t0 = Clock::now();
-        run();
-        const double s = std::chrono::duration<double>(Clock::now() - t0).count();
-        best = std::min(best, s);
-        total += s;
-    }
-    return best;
 }
 
 // Runs a command (looked up on PATH) quietly; -1 when it fails, else the

@@ -7,13 +7,13 @@
 // Prints the best of repeated runs of each and their ratio.
 #include <windows.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <vector>
 
+#include "best_seconds.h"
 #include "buffer_stream.h"
 #include "decoder.h"
 #include "exceptions.h"
@@ -22,25 +22,7 @@
 #include "payload_checksum.h"
 #include "resource_stream.h"
 
-namespace {
-
 using Bytes = std::vector<std::uint8_t>;
-using Clock = std::chrono::steady_clock;
-
-template <typename Run>
-double BestSeconds(Run run) {
-    double best = 1e9, total = 0;
-    for (int i = 0; i < 5 || total < 1.0; ++i) {
-        const auto t0 = Clock::now();
-        run();
-        const double s = std::chrono::duration<double>(Clock::now() - t0).count();
-        best = s < best ? s : best;
-        total += s;
-    }
-    return best;
-}
-
-}  // namespace
 
 int wmain(int argc, wchar_t** argv) {
     if (argc != 3) {

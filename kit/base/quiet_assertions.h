@@ -7,7 +7,9 @@
 // which this version of its configuration header does not let a build pick.
 #pragma once
 
+#if __has_include(<bits/c++config.h>)
 #include <bits/c++config.h>
+#endif
 
 #ifdef __glibcxx_assert_impl
 #undef __glibcxx_assert_impl

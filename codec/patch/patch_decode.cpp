@@ -24,7 +24,7 @@ public:
     bool AtEnd() const { return in_ == end_; }
 
     // Inlined at every use even where the build optimises for size: a call
-    // per coded bit costs the applier a fifth of its speed.
+    // per coded bit made the i686 applier a sixth slower (1.7 KB of code).
     __attribute__((always_inline)) unsigned Bit(Prob& p) {
         const std::uint32_t bound = (range_ >> kProbBits) * p;
         unsigned bit;

@@ -40,6 +40,11 @@ Bytes WithResources(const Bytes& signedImage, const PeLayout& pe, const Resource
                                         [&](const PeSection& s) { return s.virtualAddress == resourceRva; });
     RequireLayout(resourceRva != 0 && resources != pe.sections.end() && resources->rawSize > 0,
                   "its resource directory does not start a section");
+    // What stays in place must lie wholly before the resources' bytes, which
+    // are cut off and rewritten.
+    for (auto s = pe.sections.begin(); s != resources; ++s)
+        RequireLayout(s->rawSize == 0 || std::uint64_t(s->rawPointer) + s->rawSize <= resources->rawPointer,
+                      "a section before the resources has bytes after them");
     const std::uint32_t relocRva = pe.Directory(image, kPeRelocDir).address;
     std::uint32_t rawEnd = resources->rawPointer + resources->rawSize;
     for (auto s = resources + 1; s != pe.sections.end(); ++s) {

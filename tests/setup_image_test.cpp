@@ -79,6 +79,15 @@ TEST(SetupImage, RefusesWhatIsNotAStubOrCannotTakeResources) {
     };
     Bytes cut = shape([](StubShape&) {});
     cut.resize(0x500);
+    // The code section's header pointing at the resources' bytes: cutting
+    // those off to rewrite them would leave it pointing into the new ones.
+    Bytes aliased = shape([](StubShape&) {});
+    {
+        const PeLayout pe = ReadPeLayout(aliased);
+        const PeSection& resources = pe.sections[1];
+        StoreLE32(aliased, pe.sections[0].headerOffset + 16, resources.rawSize);
+        StoreLE32(aliased, pe.sections[0].headerOffset + 20, resources.rawPointer);
+    }
     std::vector<ResourceLeaf> carrying = StubForms();
     carrying.push_back({ResourceKey::Id(kRtRcData), ResourceKey::Name("EXE"), 1033, 0, Bytes(4, 1)});
     const struct {
@@ -99,6 +108,8 @@ TEST(SetupImage, RefusesWhatIsNotAStubOrCannotTakeResources) {
          "cannot take new resources: a section other than the relocations follows the resources"},
         {"stray bytes at the end", shape([](StubShape& s) { s.trailer = Bytes(100, 7); }),
          "cannot take new resources: it carries data after its sections"},
+        {"code bytes after the resources", aliased,
+         "cannot take new resources: a section before the resources has bytes after them"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

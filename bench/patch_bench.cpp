@@ -9,12 +9,7 @@
 //   patch_bench STUB DIR            pairs DIR/NAME.old DIR/NAME.new (bench/make_patch_pairs)
 //   patch_bench STUB OLD NEW [...]  pairs given one by one
 // STUB is the SETUP stub the patch SETUP.exe is made from (SETUP-stub.exe).
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -26,6 +21,7 @@
 #include <vector>
 
 #include "best_seconds.h"
+#include "child_run.h"
 #include "buffer_stream.h"
 #include "cli.h"
 #include "decoder.h"
@@ -39,7 +35,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
-using Clock = std::chrono::steady_clock;
 
 struct Pair {
     std::string name, oldPath, newPath;
@@ -67,30 +62,11 @@ long long ToolSize(const std::vector<std::string>& args, const fs::path& made) {
     return ec ? -1 : static_cast<long long>(size);
 }
 
-struct EncodeRun {
-    bool ok = false;
-    double seconds = 0;
-    long peakKib = 0;
-};
-
 // Encodes in a child process, which writes the patch to `to`, so its peak
 // memory is the encoder's own.
-EncodeRun EncodeInChild(const Bytes& oldData, const Bytes& newData, const fs::path& to) {
-    EncodeRun run;
-    const auto start = Clock::now();
-    const pid_t child = fork();
-    if (child == 0) {
-        WriteFile(to, EncodePatch(oldData.data(), oldData.size(), newData.data(), newData.size()));
-        _exit(0);
-    }
-    if (child < 0) return run;
-    int status = 0;
-    struct rusage usage {};
-    if (wait4(child, &status, 0, &usage) != child) return run;
-    run.seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    run.peakKib = usage.ru_maxrss;
-    return run;
+ChildRun EncodeInChild(const Bytes& oldData, const Bytes& newData, const fs::path& to) {
+    return RunInChild(
+        [&] { WriteFile(to, EncodePatch(oldData.data(), oldData.size(), newData.data(), newData.size())); });
 }
 
 std::string Cell(long long size, std::size_t newSize) {
@@ -132,7 +108,7 @@ bool Bench(const Pair& pair, const std::string& stub, const fs::path& work, std:
                                      pair.newPath, "-o", tool.string()},
                                     tool);
 
-    const EncodeRun encode = EncodeInChild(oldData, newData, patchPath);
+    const ChildRun encode = EncodeInChild(oldData, newData, patchPath);
     const Bytes patch = ReadFile(patchPath);
     Bytes out(newData.size() + 1);
     if (!encode.ok ||

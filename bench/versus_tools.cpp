@@ -5,12 +5,9 @@
 #include "versus_tools.h"
 
 #include <fcntl.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -18,31 +15,23 @@
 #include <iterator>
 #include <vector>
 
+#include "child_run.h"
+
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
 
 constexpr int kPackRounds = 7;
 constexpr int kUnpackRounds = 11;
 constexpr std::uintmax_t kUnpackInputSize = std::uintmax_t(64) << 20;
 
-struct RunResult {
-    bool ok = false;
-    double seconds = 0;
-    double cpuSeconds = 0;  // user and system time of the child and its children
-    long peakKib = 0;
-};
-
 // Runs args (args[0] looked up on PATH) with stdout to stdoutPath, or to
 // /dev/null when it is empty.
-RunResult Run(const std::vector<std::string>& args, const std::string& stdoutPath = "") {
+ChildRun Run(const std::vector<std::string>& args, const std::string& stdoutPath = "") {
     std::vector<char*> argv;
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
-    const auto start = Clock::now();
-    const pid_t child = fork();
-    if (child == 0) {
+    return RunInChild([&] {
         const int out = open(stdoutPath.empty() ? "/dev/null" : stdoutPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         const int null = open("/dev/null", O_WRONLY);
         if (out < 0 || null < 0) _exit(127);
@@ -50,25 +39,14 @@ RunResult Run(const std::vector<std::string>& args, const std::string& stdoutPat
         dup2(null, 2);
         execvp(argv[0], argv.data());
         _exit(127);
-    }
-    RunResult result;
-    if (child < 0) return result;
-    int status = 0;
-    struct rusage usage {};
-    if (wait4(child, &status, 0, &usage) != child) return result;
-    result.seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    result.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    result.peakKib = usage.ru_maxrss;
-    auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
-    result.cpuSeconds = seconds(usage.ru_utime) + seconds(usage.ru_stime);
-    return result;
+    });
 }
 
 struct Best {
     double seconds = 1e9;
     double cpuSeconds = 1e9;
     long peakKib = 0;
-    void Take(const RunResult& r) {
+    void Take(const ChildRun& r) {
         seconds = std::min(seconds, r.seconds);
         cpuSeconds = std::min(cpuSeconds, r.cpuSeconds);
         peakKib = std::max(peakKib, r.peakKib);
@@ -140,8 +118,8 @@ bool PrintToolRatios(const std::string& packerPath, const std::string& packInput
     const std::string packed = (work / "packed.ovk").string(), xzOut = (work / "packed.xz").string();
     Best pack, xz;
     for (int round = 0; round < kPackRounds; ++round) {
-        const RunResult a = Run({packerPath, "pack", packInput, packed});
-        const RunResult b = Run({"xz", "-9e", "-k", "-c", packInput}, xzOut);
+        const ChildRun a = Run({packerPath, "pack", packInput, packed});
+        const ChildRun b = Run({"xz", "-9e", "-k", "-c", packInput}, xzOut);
         if (!a.ok) return Fail("packer pack failed");
         if (!b.ok) return Fail("xz -9e failed (is xz-utils installed?)");
         pack.Take(a);
@@ -167,9 +145,9 @@ bool PrintToolRatios(const std::string& packerPath, const std::string& packInput
         fs::remove(ourOut, ec);
         fs::remove(zstdOut, ec);
         fs::remove(zstdSyncOut, ec);
-        const RunResult a = Run({packerPath, "unpack", container, ourOut});
-        const RunResult b = Run({"zstd", "-d", "-q", "-f", zst, "-o", zstdOut});
-        const RunResult c = Run({"sh", "-c", "zstd -d -q -f \"$0\" -o \"$1\" && sync \"$1\"", zst, zstdSyncOut});
+        const ChildRun a = Run({packerPath, "unpack", container, ourOut});
+        const ChildRun b = Run({"zstd", "-d", "-q", "-f", zst, "-o", zstdOut});
+        const ChildRun c = Run({"sh", "-c", "zstd -d -q -f \"$0\" -o \"$1\" && sync \"$1\"", zst, zstdSyncOut});
         if (!a.ok || !b.ok || !c.ok) return Fail("an unpack failed");
         unpack.Take(a);
         zstd.Take(b);

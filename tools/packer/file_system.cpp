@@ -1,5 +1,5 @@
 // The platform-independent part of the packer's file layer: its failure
-// type, and reading whole inputs through InputFile.
+// type, an input file's reads, and reading whole inputs through InputFile.
 #include "file_system.h"
 
 #include "encoder.h"
@@ -9,11 +9,20 @@
 FileError::FileError(const std::string& what, std::uint32_t code)
     : Exception(what + ": " + OsErrorText(code)), code_(code) {}
 
+InputFile::~InputFile() = default;
+
+std::size_t InputFile::Read(void* buffer, std::size_t count) {
+    if (error_ != 0) return 0;
+    return ReadOsFile(file_.Get(), buffer, count, error_);
+}
+
 std::size_t InputFile::Write(const void*, std::size_t) { return 0; }
 
 void InputFile::Check() const {
     if (error_ != 0) throw FileError(packer_msg::kCannotRead, error_);
 }
+
+std::size_t OutputFile::Read(void*, std::size_t) { return 0; }
 
 void OutputFile::Check() const {
     if (error_ != 0) throw FileError(packer_msg::kCannotWrite, error_);

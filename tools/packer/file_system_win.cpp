@@ -65,13 +65,6 @@ InputFile::InputFile(const std::string& path) {
     }
 }
 
-InputFile::~InputFile() = default;
-
-std::size_t InputFile::Read(void* buffer, std::size_t count) {
-    if (error_ != 0) return 0;
-    return ReadOsFile(file_.Get(), buffer, count, error_);
-}
-
 namespace {
 
 std::size_t NameStart(const std::string& path) {
@@ -119,8 +112,6 @@ OutputFile::OutputFile(const std::string& target) : target_(target) {
 }
 
 OutputFile::~OutputFile() { Discard(); }
-
-std::size_t OutputFile::Read(void*, std::size_t) { return 0; }
 
 std::size_t OutputFile::Write(const void* buffer, std::size_t count) {
     if (error_ != 0) return 0;

@@ -2,8 +2,9 @@
 // executable only. The library's own versions build std::logic_error and
 // friends, which pull in its copy-on-write string and the demangler (about
 // 100 KB of a statically linked program). These report the same conditions
-// as the updater reports every failure, with an Exception; a failed internal
-// assertion and std::terminate end the process at once.
+// as the updater reports every failure, with an Exception; std::terminate
+// ends the process at once (as a failed bounds check does: see
+// quiet_assertions.h).
 #include <cstdlib>
 #include <new>
 
@@ -22,5 +23,4 @@ void __throw_invalid_argument(const char*) { throw Exception(msg::kInvalidArgume
 void __throw_bad_function_call() { throw Exception(msg::kInternalError); }
 void __throw_bad_alloc() { throw std::bad_alloc(); }
 void __throw_bad_array_new_length() { throw std::bad_alloc(); }
-void __glibcxx_assert_fail(const char*, int, const char*, const char*) noexcept { std::abort(); }
 }  // namespace std

@@ -8,12 +8,13 @@
 #include "decoder.h"
 #include "exceptions.h"
 #include "file_kind.h"
+#include "message_format.h"
 #include "messages.h"
 #include "payload_checksum.h"
 
 namespace {
 
-[[noreturn]] void Damaged(const char* why) { throw Exception(FormatMessage1(packer_msg::kPayloadDamaged, why)); }
+[[noreturn]] void Damaged(const char* why) { throw Exception(FormatText(packer_msg::kPayloadDamaged, {why})); }
 
 }  // namespace
 
@@ -40,19 +41,19 @@ BuildDigest DigestStream::Finish() {
     return {size_, crc_, HexDigest(digest)};
 }
 
-BuildDigest DigestOf(const Bytes& build) {
+BuildDigest DigestOf(const ByteVector& build) {
     DigestStream digest;
     digest.Write(build.data(), build.size());
     return digest.Finish();
 }
 
 BuildDigest DecodeCarried(const SetupContents& contents, TStream& destination) {
-    const Bytes& container = contents.container;
+    const ByteVector& container = contents.container;
     if (!HasContainerHeader(container.data(), container.size())) Damaged(packer_msg::kPayloadNotContainer);
     if (!ContainerFits(container.data(), container.size())) Damaged(packer_msg::kPayloadShort);
     if (contents.checksumRecord.size() != std::size_t(payload::kChecksumRecordSize)) Damaged(packer_msg::kRecordSize);
     // The decoder reads a little past the container.
-    Bytes input(container.size() + payload::kSpareInputBytes, 0);
+    ByteVector input(container.size() + payload::kSpareInputBytes, 0);
     std::copy(container.begin(), container.end(), input.begin());
     DigestStream digest(&destination);
     try {

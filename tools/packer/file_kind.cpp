@@ -1,6 +1,7 @@
 // Telling containers, SETUP.exe files and programs apart by their bytes.
 #include "file_kind.h"
 
+#include "encoder.h"
 #include "payload_format.h"
 #include "setup_contents.h"
 
@@ -17,14 +18,16 @@ bool ContainerFits(const std::uint8_t* bytes, std::size_t size) {
            std::uint64_t(payload::Header::Read(bytes).tokenStreamLength) <= size - payload::kHeaderSize;
 }
 
-FileKind KindOf(const Bytes& bytes) {
+bool MayBeProgram(const ByteVector& start) { return start.size() >= 2 && start[0] == 'M' && start[1] == 'Z'; }
+
+FileKind KindOf(const ByteVector& bytes) {
     if (HasContainerHeader(bytes.data(), bytes.size())) return FileKind::kContainer;
     if (!HasPeHeaders(bytes)) return FileKind::kOther;
     return IsSetupImage(bytes) ? FileKind::kSetup : FileKind::kProgram;
 }
 
 FileKind KindOfFile(const std::string& path) {
-    const Bytes start = ReadFileStart(path, 4096);
-    if (start.size() >= 2 && start[0] == 'M' && start[1] == 'Z') return KindOf(ReadWholeFile(path));
+    const ByteVector start = ReadFileStart(path, 4096);
+    if (MayBeProgram(start)) return KindOf(ReadWholeFile(path, RequirePackableSize));
     return KindOf(start);
 }

@@ -19,8 +19,13 @@ bool HasContainerHeader(const std::uint8_t* bytes, std::size_t size);
 // The header's token stream lies within `size` bytes.
 bool ContainerFits(const std::uint8_t* bytes, std::size_t size);
 
+// Whether a file starting with `start` may be a Windows program: only a
+// file that begins with the DOS header's signature can have MZ/PE headers
+// (HasPeHeaders), so only such a file is worth reading whole to tell.
+bool MayBeProgram(const ByteVector& start);
+
 // A SETUP.exe carries the payload resources; a program has MZ/PE headers.
-FileKind KindOf(const Bytes& bytes);
+FileKind KindOf(const ByteVector& bytes);
 
 // The kind of an existing file: its start is read, and the whole of it
 // when it is a PE image. Throws FileError.

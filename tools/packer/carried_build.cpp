@@ -11,6 +11,7 @@
 #include "message_format.h"
 #include "messages.h"
 #include "payload_checksum.h"
+#include "payload_format.h"
 
 namespace {
 
@@ -49,8 +50,11 @@ BuildDigest DigestOf(const ByteVector& build) {
 
 BuildDigest DecodeCarried(const SetupContents& contents, TStream& destination) {
     const ByteVector& container = contents.container;
-    if (!HasContainerHeader(container.data(), container.size())) Damaged(packer_msg::kPayloadNotContainer);
-    if (!ContainerFits(container.data(), container.size())) Damaged(packer_msg::kPayloadShort);
+    // What SETUP.exe's decoder requires of it, and nothing more.
+    if (container.size() < std::size_t(payload::kHeaderSize) ||
+        payload::Header::Read(container.data()).tokenStreamLength < 0)
+        Damaged(packer_msg::kPayloadNotContainer);
+    if (!TokenStreamFits(container.data(), container.size(), container.size())) Damaged(packer_msg::kPayloadShort);
     if (contents.checksumRecord.size() != std::size_t(payload::kChecksumRecordSize)) Damaged(packer_msg::kRecordSize);
     // The decoder reads a little past the container.
     ByteVector input(container.size() + payload::kSpareInputBytes, 0);

@@ -1,11 +1,12 @@
-// info and verify: what a container or SETUP.exe holds, and whether a
-// SETUP.exe carries exactly a given build. Files are taken for what their
+// info and verify: what a SETUP.exe (or, by container_report.h, a
+// container) holds, and whether a SETUP.exe carries exactly a given build. Files are taken for what their
 // bytes say they are (file_kind.h), never for their names.
 #include <algorithm>
 #include <cstdio>
 
 #include "carried_build.h"
 #include "command_context.h"
+#include "container_report.h"
 #include "encoder.h"
 #include "file_kind.h"
 #include "file_system.h"
@@ -26,33 +27,11 @@ std::string Percent(double part, double whole) {
     return text;
 }
 
-std::string Printable(std::uint8_t c) {
-    if (c >= 0x20 && c < 0x7F) return std::string(1, char(c));
-    char hex[8];
-    std::snprintf(hex, sizeof hex, "\\x%02X", c);
-    return hex;
-}
-
-// The header of a container of `size` bytes; a header that claims more
-// than the file holds makes it damaged.
-void ContainerInfo(CommandContext& c, const std::string& in, const ByteVector& head, std::uint64_t size) {
-    const payload::Header header = payload::Header::Read(head.data());
-    const std::int64_t n = header.tokenStreamLength, l = header.decodedLength;
-    c.out << FormatText(m::kInfoContainer, {in})
-          << FormatText(m::kInfoSignature, {Printable(header.signature[0]) + Printable(header.signature[1])})
-          << FormatText(m::kInfoTokens, {std::to_string(n)}) << FormatText(m::kInfoDecoded, {std::to_string(l)})
-          << FormatText(m::kInfoFileSize, {std::to_string(size)});
-    if (l > 0) c.out << FormatText(m::kInfoRatio, {Percent(double(n) + payload::kHeaderSize, double(l))});
-    if (std::uint64_t(n) > size - payload::kHeaderSize)
-        throw Exception(
-            FormatText(m::kContainerShort, {std::to_string(n), std::to_string(size - payload::kHeaderSize)}));
-}
-
 // The SETUP.exe's contents; a file that is not one fails with `pattern`
 // and the reason.
 SetupContents SetupOf(const ByteVector& image, const char* pattern) {
     if (!HasPeHeaders(image)) {
-        const bool container = HasContainerHeader(image.data(), image.size());
+        const bool container = FitAsContainer(image.data(), image.size(), image.size()) != ContainerFit::kNone;
         throw Exception(FormatText(pattern, {container ? m::kIsContainer : m::kNoPeHeaders}));
     }
     try {
@@ -167,12 +146,15 @@ void Info(CommandContext& c, const std::string& in) {
     ByteVector head(payload::kHeaderSize);
     head.resize(input.Read(head.data(), head.size()));
     input.Check();
-    if (HasContainerHeader(head.data(), head.size())) {
+    if (!MayBeProgram(head)) {
         const std::uint64_t size = input.Regular() ? input.Size() : ReadToEnd(input, RequirePackableSize, head).size();
         return ContainerInfo(c, in, head, size);
     }
-    if (!MayBeProgram(head)) throw Exception(m::kNeither);
-    SetupInfo(c, in, ReadToEnd(input, RequirePackableSize, std::move(head)));
+    const ByteVector image = ReadToEnd(input, RequirePackableSize, head);
+    // A container whose signature happens to be the DOS header's.
+    if (!HasPeHeaders(image) && FitAsContainer(image.data(), image.size(), image.size()) == ContainerFit::kContainer)
+        return ContainerInfo(c, in, head, image.size());
+    SetupInfo(c, in, image);
 }
 
 void Verify(CommandContext& c, const std::string& setup, const std::string& game, const std::string& from) {

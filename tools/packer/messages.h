@@ -103,6 +103,8 @@ inline constexpr const char* kNoPeHeaders = "no MZ/PE headers";
 // The claimed length, then what the file holds after the header.
 inline constexpr const char* kContainerShort =
     "is a damaged container: its header claims %s token-stream bytes, the file holds %s";
+inline constexpr const char* kContainerNegative =
+    "is a damaged container: its header claims a negative token-stream length (%s)";
 inline constexpr const char* kContainerMalformed = "is a damaged container: its token stream is malformed or cut short";
 inline constexpr const char* kPayloadDamaged = "carries a damaged payload: %s";
 inline constexpr const char* kPayloadNotContainer = "the EXE resource is not a container";
@@ -122,6 +124,18 @@ inline constexpr const char* kInfoTokens = "token stream  %s bytes\n";
 inline constexpr const char* kInfoDecoded = "decoded       %s bytes\n";
 inline constexpr const char* kInfoFileSize = "file          %s bytes\n";
 inline constexpr const char* kInfoRatio = "ratio         %s (container / decoded)\n";
+// What info notes of a container the packer would not write; the decoder
+// reads it all the same.
+inline constexpr const char* kInfoOtherSignature =
+    "unusual       its signature is not OV (the decoder does not examine it)\n";
+inline constexpr const char* kInfoUnusedBytes =
+    "unusual       bytes 2-3 are %s, not zero (the decoder does not examine them)\n";
+inline constexpr const char* kInfoReservedBytes =
+    "unusual       bytes 12-15 are %s, not zero (the decoder does not examine them)\n";
+inline constexpr const char* kInfoNegativeLength =
+    "unusual       its decoded length is negative: it decodes to nothing\n";
+inline constexpr const char* kInfoTrailingBytes =
+    "unusual       %s bytes follow the token stream (the decoder ignores them)\n";
 // info of a SETUP.exe: "%s" of kInfoBase is the base's number padded to the
 // labels' column.
 inline constexpr const char* kInfoSetup = "SETUP.exe     %s (%s, %s bytes)\n";

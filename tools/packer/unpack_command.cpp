@@ -4,6 +4,7 @@
 #include "carried_build.h"
 #include "command_context.h"
 #include "command_output.h"
+#include "container_report.h"
 #include "decoder.h"
 #include "encoder.h"
 #include "file_kind.h"
@@ -17,37 +18,50 @@
 
 namespace {
 
-void UnpackFromContainer(CommandContext& c, const std::string& in, const std::string& out, InputFile& input,
-                         ByteVector head) {
-    const std::string claimed = std::to_string(payload::Header::Read(head.data()).tokenStreamLength);
-    auto malformed = [&](const std::function<void(TStream&)>& decode) {
-        try {
-            DecodeInto(c, in, out, decode);
-        } catch (const EReadError&) {
-            c.file = in;
-            input.Check();
-            throw Exception(packer_msg::kContainerMalformed);
-        }
-    };
-    if (!input.Regular()) {
-        // A pipe is decoded as it arrives.
+// Decodes, telling a malformed or cut-short container (or an input that
+// failed to read) from a failure to write.
+void DecodeContainer(CommandContext& c, const std::string& in, const std::string& out, InputFile& input,
+                     const std::function<void(TStream&)>& decode) {
+    try {
+        DecodeInto(c, in, out, decode);
+    } catch (const EReadError&) {
+        c.file = in;
+        input.Check();
+        throw Exception(packer_msg::kContainerMalformed);
+    }
+}
+
+// A container in memory, with the decoder's spare bytes after it. With
+// `fromGiven`, --from was given, which no container takes.
+void DecodeFromMemory(CommandContext& c, const std::string& in, const std::string& out, InputFile& input,
+                      const std::uint8_t* container, std::size_t size, bool fromGiven) {
+    RequireContainer(container, size, size);
+    if (fromGiven) throw Exception(packer_msg::kFromNeedsPatches);
+    DecodeContainer(c, in, out, input, [&](TStream& writer) { DecodePayloadFromMemory(container, size, writer); });
+}
+
+// A file that does not start like a program: a container or nothing the
+// packer unpacks. A regular file is refused by its header and size before
+// anything more is read.
+void UnpackContainer(CommandContext& c, const std::string& in, const std::string& out, InputFile& input,
+                     ByteVector head, bool fromGiven) {
+    if (input.Regular()) RequireContainer(head.data(), head.size(), input.Size());
+    if (!input.Regular() && HasContainerMarks(head.data(), head.size())) {
+        // A pipe whose header carries the marks is decoded as it arrives;
+        // the decoder finds a token stream cut short.
+        if (fromGiven) throw Exception(packer_msg::kFromNeedsPatches);
         ResumedInput source(std::move(head), input);
-        return malformed([&](TStream& writer) { DecodePayload(source, writer); });
+        return DecodeContainer(c, in, out, input, [&](TStream& writer) { DecodePayload(source, writer); });
     }
-    // The container is mapped where it can be, else read; either way the
-    // decoder's spare bytes follow it.
+    // Anything else is mapped where it can be, else read (a pipe's size
+    // tells whether it is a container); either way the decoder's spare
+    // bytes follow it.
     const MappedInput mapped(in, payload::kSpareInputBytes);
-    ByteVector read;
-    if (!mapped.Mapped()) {
-        read = ReadToEnd(input, RequirePackableSize, std::move(head));
-        read.resize(read.size() + payload::kSpareInputBytes, 0);
-    }
-    const std::uint8_t* container = mapped.Mapped() ? mapped.Data() : read.data();
-    const std::size_t size = mapped.Mapped() ? mapped.Size() : read.size() - payload::kSpareInputBytes;
-    if (!ContainerFits(container, size))
-        throw Exception(
-            FormatText(packer_msg::kContainerShort, {claimed, std::to_string(size - payload::kHeaderSize)}));
-    malformed([&](TStream& writer) { DecodePayloadFromMemory(container, size, writer); });
+    if (mapped.Mapped()) return DecodeFromMemory(c, in, out, input, mapped.Data(), mapped.Size(), fromGiven);
+    ByteVector read = ReadToEnd(input, RequirePackableSize, std::move(head));
+    const std::size_t size = read.size();
+    read.resize(size + payload::kSpareInputBytes, 0);
+    DecodeFromMemory(c, in, out, input, read.data(), size, fromGiven);
 }
 
 }  // namespace
@@ -62,11 +76,14 @@ void Unpack(CommandContext& c, const std::string& in, const std::string& out, co
     ByteVector head(payload::kHeaderSize);
     head.resize(input.Read(head.data(), head.size()));
     input.Check();
-    const bool container = HasContainerHeader(head.data(), head.size());
-    if (container && from.empty()) return UnpackFromContainer(c, in, out, input, std::move(head));
-    if (!container && !MayBeProgram(head)) throw Exception(packer_msg::kNeither);
-    if (container) throw Exception(packer_msg::kFromNeedsPatches);
-    const ByteVector image = ReadToEnd(input, RequirePackableSize, std::move(head));
+    if (!MayBeProgram(head)) return UnpackContainer(c, in, out, input, std::move(head), !from.empty());
+    ByteVector image = ReadToEnd(input, RequirePackableSize, std::move(head));
+    if (!HasPeHeaders(image) && FitAsContainer(image.data(), image.size(), image.size()) == ContainerFit::kContainer) {
+        // A container whose signature happens to be the DOS header's.
+        const std::size_t size = image.size();
+        image.resize(size + payload::kSpareInputBytes, 0);
+        return DecodeFromMemory(c, in, out, input, image.data(), size, !from.empty());
+    }
     SetupContents contents;
     try {
         contents = ReadSetupContents(image);

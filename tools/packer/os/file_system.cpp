@@ -52,14 +52,6 @@ ByteVector ReadToEnd(InputFile& file, SizeCheck check, ByteVector start) {
     return bytes;
 }
 
-ByteVector ReadFileStart(const std::string& path, std::size_t limit) {
-    InputFile file(path);
-    ByteVector bytes(limit);
-    bytes.resize(file.Read(bytes.data(), limit));
-    file.Check();
-    return bytes;
-}
-
 OutputFile::OutputFile(const std::string& target) : target_(OutputTarget(target)) {
     RemoveStaleTemps(target_);
     temp_ = TempPathFor(target_, CurrentProcessId());

@@ -97,8 +97,6 @@ using SizeCheck = void (*)(std::uint64_t size);
 // `check` throws.
 ByteVector ReadToEnd(InputFile& file, SizeCheck check, ByteVector start = {});
 ByteVector ReadWholeFile(const std::string& path, SizeCheck check);
-// At most the first `limit` bytes of a file.
-ByteVector ReadFileStart(const std::string& path, std::size_t limit);
 
 // The folder holding the running program (ends without a separator).
 std::string OwnExecutableDir();

@@ -164,7 +164,9 @@ TEST_F(PackerContainer, FilesThatAreNotContainersAreRefusedWithOneLine) {
         EXPECT_FALSE(fs::exists(dir_ / "out.bin"));
         const int info = Run({"info", PathOf("in.bin")});
         EXPECT_EQ(info, c.infoFails ? 1 : 0) << err_.str();
-        if (c.infoFails) EXPECT_NE(err_.str().find(c.cause + "\n"), std::string::npos) << err_.str();
+        if (c.infoFails) {
+            EXPECT_NE(err_.str().find(c.cause + "\n"), std::string::npos) << err_.str();
+        }
     }
 }
 
@@ -226,10 +228,11 @@ TEST_F(PackerContainer, APipeIsToldByTheSameRule) {
         writer.join();
         fs::remove(fifo);
         ASSERT_EQ(status, c.status) << err_.str();
-        if (c.status == 0)
+        if (c.status == 0) {
             EXPECT_TRUE(Read("out.bin") == Decode(c.sent));
-        else
+        } else {
             EXPECT_EQ(err_.str(), "packer: " + fifo + ": is neither a container nor a SETUP.exe\n");
+        }
         fs::remove(dir_ / "out.bin");
     }
 }

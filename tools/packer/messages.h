@@ -69,15 +69,14 @@ inline constexpr const char* kNotExecutable = "is not a Windows program (no MZ/P
 inline constexpr const char* kNotProgram = "is a DLL or driver, not a Windows program";
 inline constexpr const char* kPayloadIsSetup =
     "is a SETUP.exe, not a game build: give the game's program (e.g. OVAK.EXE) to pack";
-// "%s" is what the existing file is (one of the kinds below).
 inline constexpr const char* kOutputIsProgram =
     "exists and is a Windows program but not a SETUP.exe (the game build given in the wrong place?); "
     "it is left alone: add --force to replace it, or remove it first";
+// "%s" is what the existing file is (one of the kinds below).
 inline constexpr const char* kOutputExists =
     "exists and is %s; it is left alone: add --force to replace it, or remove it first";
 inline constexpr const char* kKindSetup = "a SETUP.exe";
 inline constexpr const char* kKindContainer = "a container";
-inline constexpr const char* kKindProgram = "a Windows program";
 
 // Refusals of the builds a patch SETUP.exe patches from (--from).
 inline constexpr const char* kBaseIsNew = "is the same build as %s; give the earlier builds with --from";

@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "common_length.h"
+#include "match.h"
 #include "payload_format.h"
 
 enum class StepKind : std::uint8_t { kLiteral, kShort, kNear, kFar };

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "common_length.h"
+#include "match.h"
 
 class PairChains {
 public:

@@ -10,6 +10,8 @@
 
 #include <algorithm>
 
+#include "common_length.h"
+
 namespace {
 
 constexpr std::int32_t kLargeInput = 1 << 22;  // a set of 512 KB and more

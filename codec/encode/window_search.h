@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "common_length.h"
+#include "match.h"
 #include "rank_set.h"
 
 // The ranks nearest to a position's own in a window's set, -1 for none.

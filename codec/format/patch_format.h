@@ -1,6 +1,8 @@
 // The patch format: what turns one earlier build (OLD) into a new build
 // (NEW). The one statement of it, shared by the applier, the encoder and the
-// tests: header, coded stream and the layout of its adaptive model.
+// tests: header, coded stream, the layout of its adaptive model, and the
+// rules both sides follow between steps (the state, the reps, the anchor,
+// the distance slots).
 //
 //   offset 0   3 bytes  signature "OVP"
 //   offset 3   1 byte   version (1) << 4 | pb (0..4, position bits)
@@ -18,37 +20,43 @@
 // step starts with isMatch[state][posState]:
 //   0            literal: the byte less the byte at distance rep0 (less 0
 //                while rep0 > oldSize + p), mod 256, as an 8-bit tree over
-//                literal[LiteralContext(state)]. So a byte that changed
-//                the same way as others (a moved address) costs little.
+//                literal[kStateTable[state].literalContext]. So a byte that
+//                changed the same way as others (a moved address) costs little.
 //   1, isRep 0   new match: length (matchLen), then isNear[state]:
 //                0: d - 1 by the distance coder far;
 //                1: signed offset from the anchor: isMinus, then m by the
 //                   distance coder near; d = anchor + m or anchor - (m + 1).
 //   1, isRep 1   isRepG0 0: isRep0Long[state][posState] 0 is one byte from
-//                rep0, 1 a rep0 match of length repLen; isRepG0 1: rep1 by
-//                isRepG1 0, else rep2 / rep3 by isRepG2; then repLen.
+//                rep0 (a short rep), 1 a rep0 match of length repLen;
+//                isRepG0 1: rep1 by isRepG1 0, else rep2 / rep3 by isRepG2;
+//                then repLen.
 // Lengths (2 ..): choice 0 -> low[posState] 3 bits (2..9); choice2 0 ->
 // mid[posState] 3 bits (10..17); else high 8 bits (18..272), and high 255
 // means 272 + v with v >= 1 coded as its bit count k in unary over extra
 // (k < kMaxExtraBits), then its k lower bits as direct bits.
 // Distance coder (value v, lenState = min(len - 2, 3)): slot[lenState] 6
-// bits; slots 0..3 are v; from slot 4 on, v = (2 | slot & 1) << n plus n
-// lower bits (n = slot / 2 - 1), reverse-tree coded in special below slot
-// 14, otherwise n - 4 direct bits and 4 reverse-tree bits in align.
-// State follows the kinds of the last steps (NextStateAfter*); reps are the
-// last four match distances (a new match pushes, a rep moves to the front,
-// rep0..3 start at 1); the anchor is the distance of the last match of two
-// or more bytes whose source started in OLD (initially oldSize), so a match
-// near NEW's last alignment against OLD costs a short offset.
+// bits (SlotOf); slots 0..3 are v; from slot 4 on, v = SlotBase(slot) plus
+// SlotExtraBits(slot) lower bits, reverse-tree coded in special below slot
+// 14, otherwise all but the lowest 4 as direct bits and those 4 as a
+// reverse tree in align.
+// Between steps both sides keep the same Registers: the state (the kinds of
+// the last steps, kStateTable), the reps (the last four match distances)
+// and the anchor (the distance of the last match whose source started in
+// OLD, so a match near NEW's last alignment against OLD costs a short
+// offset).
 #pragma once
 
 #include <cstdint>
+
+#include "byte_order.h"
 
 namespace patchfmt {
 
 inline constexpr std::uint8_t kSignature[3] = {'O', 'V', 'P'};
 inline constexpr std::uint8_t kVersion = 1;
 inline constexpr int kHeaderSize = 12;
+inline constexpr int kOldSizeAt = 4;
+inline constexpr int kNewSizeAt = 8;
 inline constexpr std::uint32_t kMaxSize = 1u << 30;
 
 inline constexpr int kMaxPb = 4;
@@ -61,28 +69,97 @@ inline constexpr std::uint32_t kTop = 1u << 24;
 
 // Steps and lengths.
 inline constexpr int kStates = 12;
-inline constexpr int kFirstMatchState = 7;
 inline constexpr int kLiteralContexts = 3;
+inline constexpr int kLiteralBits = 8;
+inline constexpr int kReps = 4;
 inline constexpr int kMinMatch = 2;
-inline constexpr int kLowSymbols = 8, kMidSymbols = 8, kHighSymbols = 256;
+inline constexpr int kLowBits = 3, kMidBits = 3, kHighBits = 8;
+inline constexpr int kLowSymbols = 1 << kLowBits, kMidSymbols = 1 << kMidBits, kHighSymbols = 1 << kHighBits;
 inline constexpr std::uint32_t kMaxPlainLength = kMinMatch + kLowSymbols + kMidSymbols + kHighSymbols - 2;  // 272
-inline constexpr std::uint32_t kExtendedBase = kMaxPlainLength + 1;                                         // 273
 inline constexpr int kMaxExtraBits = 27;
 
 // Distances.
 inline constexpr int kLenStates = 4;
 inline constexpr int kSlotBits = 6;
+inline constexpr std::uint32_t kDirectSlots = 4;  // slots 0..3 code their value itself
 inline constexpr int kEndSpecialSlot = 14;
-inline constexpr int kSpecialProbs = 1 << (kEndSpecialSlot / 2);  // 128, of which 114 are used
 inline constexpr int kAlignBits = 4;
 
-inline int NextStateAfterLiteral(int s) { return s < 4 ? 0 : s < 10 ? s - 3 : s - 6; }
-inline int NextStateAfterMatch(int s) { return s < kFirstMatchState ? 7 : 10; }
-inline int NextStateAfterRep(int s) { return s < kFirstMatchState ? 8 : 11; }
-inline int NextStateAfterShortRep(int s) { return s < kFirstMatchState ? 9 : 11; }
-// A literal's tree: the first after a match, the second, or later ones.
-inline int LiteralContext(int s) { return s >= kFirstMatchState ? 0 : s >= 4 ? 1 : 2; }
+// The distance coder's slots. From slot kDirectSlots on, a slot holds the
+// values whose top two bits are 1 and the slot's lowest bit, followed by
+// SlotExtraBits(slot) more: two slots per power of two.
+inline int SlotExtraBits(std::uint32_t slot) { return int(slot >> 1) - 1; }
+inline std::uint32_t SlotBase(std::uint32_t slot) { return (2 | (slot & 1)) << SlotExtraBits(slot); }
+inline std::uint32_t SlotOf(std::uint32_t value) {
+    if (value < kDirectSlots) return value;
+    const int top = 31 - __builtin_clz(value);
+    return std::uint32_t(2 * top + ((value >> (top - 1)) & 1));
+}
+// The values of the slots below kEndSpecialSlot, whose extra bits are coded
+// in special: 0..127.
+inline constexpr std::uint32_t kSpecialValues = 2u << (kEndSpecialSlot / 2 - 1);
+// The reverse tree of such a slot starts at special[SpecialTreeAt(slot)]: the
+// trees of slots 4..13 lie side by side, 114 of the 128 probabilities.
+inline std::uint32_t SpecialTreeAt(std::uint32_t slot) { return SlotBase(slot) - slot; }
+
+// The length state a match's distance is coded in: its length less 2, up
+// to 3.
 inline int LenState(std::uint32_t len) { return len - kMinMatch < kLenStates ? int(len - kMinMatch) : kLenStates - 1; }
+
+// The state: which kinds of step came last, oldest first ("any" is any step
+// but a literal, "short" a one-byte rep). It selects most of the model's
+// flags, and the literal tree: one for the first literal after a copy, one
+// for the second, one for later ones. The coder starts in state 0.
+struct StateRow {
+    std::uint8_t afterLiteral, afterMatch, afterRep, afterShortRep;
+    std::uint8_t literalContext;
+};
+inline constexpr StateRow kStateTable[kStates] = {
+    // the next state after a literal, match, rep, short rep; the literal tree
+    {0, 7, 8, 9, 2},     //  0  literal literal literal (and the start)
+    {0, 7, 8, 9, 2},     //  1  match literal literal
+    {0, 7, 8, 9, 2},     //  2  rep literal literal
+    {0, 7, 8, 9, 2},     //  3  short literal literal
+    {1, 7, 8, 9, 1},     //  4  match literal
+    {2, 7, 8, 9, 1},     //  5  rep literal
+    {3, 7, 8, 9, 1},     //  6  short literal
+    {4, 10, 11, 11, 0},  //  7  literal match
+    {5, 10, 11, 11, 0},  //  8  literal rep
+    {6, 10, 11, 11, 0},  //  9  literal short
+    {4, 10, 11, 11, 0},  // 10  any match
+    {5, 10, 11, 11, 0},  // 11  any rep, any short
+};
+
+// What the applier and the encoder both keep between steps, and how each
+// kind of step moves it.
+struct Registers {
+    int state = 0;
+    std::uint32_t reps[kReps] = {1, 1, 1, 1};  // the last match distances, newest first
+    std::uint32_t anchor = 0;                  // oldSize at the start
+
+    void AfterLiteral() { state = kStateTable[state].afterLiteral; }
+    void AfterShortRep() { state = kStateTable[state].afterShortRep; }
+    // A new match's distance goes in front of the reps.
+    void AfterMatch(std::uint32_t distance) {
+        for (int i = kReps - 1; i > 0; --i) reps[i] = reps[i - 1];
+        reps[0] = distance;
+        state = kStateTable[state].afterMatch;
+    }
+    // A rep match moves its distance to the front, the ones before it back
+    // one place; returns the distance.
+    std::uint32_t AfterRep(int index) {
+        const std::uint32_t distance = reps[index];
+        for (; index > 0; --index) reps[index] = reps[index - 1];
+        reps[0] = distance;
+        state = kStateTable[state].afterRep;
+        return distance;
+    }
+    // After a match or rep match (not a short rep) of `distance` at output
+    // position p: a source that starts in OLD becomes the anchor.
+    void AfterCopy(std::uint32_t distance, std::uint32_t p) {
+        if (distance > p) anchor = distance;
+    }
+};
 
 using Prob = std::uint16_t;
 
@@ -96,7 +173,7 @@ struct LengthModel {
 
 struct DistanceModel {
     Prob slot[kLenStates][1 << kSlotBits];
-    Prob special[kSpecialProbs];
+    Prob special[kSpecialValues];
     Prob align[1 << kAlignBits];
 };
 
@@ -108,7 +185,7 @@ struct Model {
     Prob isNear[kStates], isMinus;
     LengthModel matchLen, repLen;
     DistanceModel far, near;
-    Prob literal[kLiteralContexts][0x100];
+    Prob literal[kLiteralContexts][1 << kLiteralBits];
 
     void Init() {
         Prob* p = reinterpret_cast<Prob*>(this);
@@ -116,22 +193,14 @@ struct Model {
     }
 };
 
-inline std::uint32_t LoadLE32(const std::uint8_t* p) {
-    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
-}
-
-inline void StoreLE32(std::uint8_t* p, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) p[i] = std::uint8_t(v >> (8 * i));
-}
-
 struct Header {
     int pb = 2;  // posState = p & (2^pb - 1)
     std::uint32_t oldSize = 0, newSize = 0;
 
     // False when the bytes are not a header this version writes.
     bool Read(const std::uint8_t* b) {
-        oldSize = LoadLE32(b + 4);
-        newSize = LoadLE32(b + 8);
+        oldSize = LoadU32LE(b + kOldSizeAt);
+        newSize = LoadU32LE(b + kNewSizeAt);
         pb = b[3] & 15;
         return b[0] == kSignature[0] && b[1] == kSignature[1] && b[2] == kSignature[2] && b[3] >> 4 == kVersion &&
                pb <= kMaxPb && oldSize <= kMaxSize && newSize <= kMaxSize;
@@ -140,8 +209,8 @@ struct Header {
     void Write(std::uint8_t* b) const {
         for (int i = 0; i < 3; ++i) b[i] = kSignature[i];
         b[3] = std::uint8_t(kVersion << 4 | pb);
-        StoreLE32(b + 4, oldSize);
-        StoreLE32(b + 8, newSize);
+        StoreU32LE(b + kOldSizeAt, oldSize);
+        StoreU32LE(b + kNewSizeAt, newSize);
     }
 };
 

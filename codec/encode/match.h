@@ -4,7 +4,11 @@
 
 #include <cstdint>
 
+namespace containerenc {
+
 struct Match {
     std::int32_t length = 0;
     std::int32_t distance = 0;
 };
+
+}  // namespace containerenc

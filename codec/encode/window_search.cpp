@@ -12,6 +12,8 @@
 
 #include "common_length.h"
 
+using containerenc::Match;
+
 namespace {
 
 constexpr std::int32_t kLargeInput = 1 << 22;  // a set of 512 KB and more

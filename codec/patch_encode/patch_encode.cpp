@@ -9,8 +9,10 @@
 #include <algorithm>
 #include <iterator>
 #include <memory>
-#include <stdexcept>
+#include <string>
 
+#include "exceptions.h"
+#include "patch_encoder_messages.h"
 #include "patch_match_finder.h"
 #include "step_coder.h"
 
@@ -191,7 +193,7 @@ std::vector<std::uint8_t> EncodePatch(const std::uint8_t* old, std::size_t oldSi
                                       std::size_t newSize, const PatchOptions& options) {
     using namespace patchenc;
     if (oldSize > patchfmt::kMaxSize || newSize > patchfmt::kMaxSize)
-        throw std::length_error("patch input larger than the format allows");
+        throw Exception(FormatMessage1(patch_encoder_msg::kBuildTooLarge, std::to_string(std::max(oldSize, newSize))));
     std::vector<std::uint8_t> data(oldSize + newSize);
     std::copy(old, old + oldSize, data.begin());
     std::copy(newData, newData + newSize, data.begin() + std::ptrdiff_t(oldSize));

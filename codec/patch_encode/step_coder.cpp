@@ -1,4 +1,9 @@
-// Step coding and pricing, bit for bit the applier's decoding in reverse.
+// Step coding and pricing, bit for bit the applier's decoding in reverse:
+// each step's flags in the order the applier reads them, then its length and
+// distance, and the registers moved by the rules of patch_format.h. The
+// parse asks for many prices at every position, so the length and distance
+// prices are tables, filled from the model at each refresh and a little
+// stale in between; the coding itself always uses the model as it is.
 #include "step_coder.h"
 
 namespace patchenc {
@@ -61,6 +66,7 @@ void StepCoder::Encode(const Step& step, std::uint32_t p, Registers& regs) {
     } else {
         rc_.Bit(model_.isMatch[s][posState], 1);
         if (step.kind == StepKind::kMatch) {
+            // A new match: its length, then its distance in the cheaper code.
             rc_.Bit(model_.isRep[s], 0);
             EncodeLength(model_.matchLen, step.length, posState);
             const DistanceCode code = CheaperDistanceCode(distance, step.length, regs);
@@ -72,6 +78,8 @@ void StepCoder::Encode(const Step& step, std::uint32_t p, Registers& regs) {
                 EncodeDistance(model_.far, code.value, step.length);
             }
         } else {
+            // A rep: which one, by the tree of isRepG0..2; a short rep is
+            // rep0 without a length.
             rc_.Bit(model_.isRep[s], 1);
             const int index = step.kind == StepKind::kShortRep ? 0 : RepIndex(step.kind);
             rc_.Bit(model_.isRepG0[s], index != 0);
@@ -87,6 +95,9 @@ void StepCoder::Encode(const Step& step, std::uint32_t p, Registers& regs) {
     Advance(regs, step, distance, p);
 }
 
+// The low, mid or high tree by the length's range; past the high tree's
+// last symbol, the extended form: the extra value's bit count in unary over
+// extra, then its bits below the top one as direct bits.
 void StepCoder::EncodeLength(LengthModel& m, std::uint32_t length, unsigned posState) {
     std::uint32_t v = length - kMinMatch;
     if (v < kLowSymbols) {
@@ -115,6 +126,8 @@ void StepCoder::EncodeLength(LengthModel& m, std::uint32_t length, unsigned posS
     rc_.Direct(extra & ((1u << bits) - 1), bits);
 }
 
+// The slot, then the bits below the slot's base: a reverse tree in special
+// below kEndSpecialSlot, else direct bits and the align tree's four.
 void StepCoder::EncodeDistance(DistanceModel& m, std::uint32_t value, std::uint32_t length) {
     const std::uint32_t slot = SlotOf(value);
     rc_.Tree(m.slot[LenState(length)], kSlotBits, slot);
@@ -159,6 +172,9 @@ std::uint32_t StepCoder::LengthPrice(const LengthModel& m, std::uint32_t length,
     return price + BitPrice(m.extra[bits], 0) + DirectPrice(bits);
 }
 
+// Whole prices of the values below kSpecialValues; for larger ones the
+// slot's price with its direct bits (one bit each, whatever they are) and
+// the align tree's prices, added up in ValuePrice.
 void StepCoder::FillDistancePrices(const DistanceModel& m, DistancePrices& prices) {
     for (int ls = 0; ls < kLenStates; ++ls) {
         for (std::uint32_t slot = 0; slot < (1u << kSlotBits); ++slot) {

@@ -140,21 +140,17 @@ struct MatchForms {
         for (unsigned e = 0; e < 256; ++e) {
             MatchForm& m = form[e];
             if (e < kNearFirstByte) {  // short; literal runs never read their entry
-                m.distBase = std::uint16_t((e >> kShortCountBits) + 1);
-                m.countBase = std::uint8_t((e & kShortCountMask) + kShortMinCount);
-                m.size = 1;
+                const auto distBase = std::uint16_t((e >> kShortCountBits) + 1);
+                const auto countBase = std::uint8_t((e & kShortCountMask) + kShortMinCount);
+                m = {distBase, 0, 0, 0, countBase, 0, 1};
             } else if (e < kFarFirstByte) {  // near
-                m.distBase = std::uint16_t(((e & kHighDistanceMask) << kNearLowDistanceBits) + 1);
-                m.fShift = kNearCountBits;
-                m.fDistMask = (1u << kNearLowDistanceBits) - 1;
-                m.countBase = kNearMinCount;
-                m.fCountMask = kNearCountMask;
-                m.size = 2;
+                const auto distBase = std::uint16_t(((e & kHighDistanceMask) << kNearLowDistanceBits) + 1);
+                constexpr std::uint8_t kLowDistanceMask = (1u << kNearLowDistanceBits) - 1;
+                m = {distBase, 0, kNearCountBits, kLowDistanceMask, kNearMinCount, kNearCountMask, 2};
             } else {  // far
-                m.distBase = std::uint16_t(((e & kHighDistanceMask) << kFarLowDistanceBits) + 1);
-                m.gCountMask = 0xFFFF;
-                m.fDistMask = (1u << kFarLowDistanceBits) - 1;
-                m.size = 3;
+                const auto distBase = std::uint16_t(((e & kHighDistanceMask) << kFarLowDistanceBits) + 1);
+                constexpr std::uint8_t kLowDistanceMask = (1u << kFarLowDistanceBits) - 1;
+                m = {distBase, 0xFFFF, 0, kLowDistanceMask, 0, 0, 3};
             }
         }
     }

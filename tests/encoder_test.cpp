@@ -12,6 +12,7 @@
 #include "encoder.h"
 #include "exceptions.h"
 #include "payload_format.h"
+#include "step_reports.h"
 #include "test_inputs.h"
 
 namespace {
@@ -167,6 +168,34 @@ TEST(PackerLimits, RefusesInputsTheHeaderCannotDescribe) {
     // Refused before any byte is read: the buffer is far smaller than claimed.
     const std::uint8_t one = 0;
     EXPECT_THROW(PackContainer(&one, std::size_t(INT_MAX) + 1), Exception);
+}
+
+// ---- Progress -----------------------------------------------------------
+
+// Every step is reported in its order, from 0 rising to 1, more than at its
+// ends where it goes over millions of positions; the container is the one
+// packed without reports.
+TEST(PackerProgress, ReportsEachStepInItsOrderAndChangesNothing) {
+    const std::vector<PackStep> order = {PackStep::kSorting, PackStep::kMatching, PackStep::kParsing,
+                                         PackStep::kCoding};
+    const struct {
+        std::string name;
+        Bytes input;
+        std::size_t least;  // reports of each step at the least
+    } cases[] = {
+        {"empty", {}, 2},
+        {"one byte", {7}, 2},
+        {"text", Text(100000, 3), 2},
+        {"mixed 3 MB", Concat({Text(1500000, 4), RandomBytes(500000, 5), Periodic(1000000, 700, 6)}), 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        StepReports<PackStep> steps;
+        const Bytes container = PackContainer(c.input.data(), c.input.size(),
+                                              [&steps](PackStep step, double done) { steps.Add(step, done); });
+        EXPECT_EQ(container, PackContainer(c.input.data(), c.input.size()));
+        for (std::size_t count : steps.Check(order)) EXPECT_GE(count, c.least);
+    }
 }
 
 // ---- Integrity record ---------------------------------------------------

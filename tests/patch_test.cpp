@@ -17,6 +17,7 @@
 #include "patch_encoder_messages.h"
 #include "patch_format.h"
 #include "step_coder.h"
+#include "step_reports.h"
 
 namespace {
 
@@ -140,20 +141,21 @@ TEST_P(PatchRoundTrip, RebuildsNewAndIsSmall) {
 INSTANTIATE_TEST_SUITE_P(Pairs, PatchRoundTrip, ::testing::ValuesIn(PairCases()),
                          [](const auto& info) { return info.param.name; });
 
-// Progress rises through (0, 1] as NEW is coded and changes nothing coded.
-TEST(PatchProgress, RisesToTheEndAndLeavesThePatchAlone) {
+// Sorting, then coding, each reported from 0 rising to 1 (coding as NEW's
+// bytes are coded, more than at its ends), and the patch is the one made
+// without reports.
+TEST(PatchProgress, ReportsEachStepAndLeavesThePatchAlone) {
     const Bytes old = Code(400000, 6);
     const Bytes now = Relinked(old, 100000, 300);
-    std::vector<double> reports;
+    StepReports<PatchStep> steps;
     PatchOptions options;
-    options.progress = [&reports](double done) { reports.push_back(done); };
+    options.progress = [&steps](PatchStep step, double done) { steps.Add(step, done); };
     const Bytes patch = EncodePatch(old.data(), old.size(), now.data(), now.size(), options);
     EXPECT_EQ(patch, Encode(old, now));
-    ASSERT_GE(reports.size(), 4u);
-    EXPECT_GT(reports.front(), 0.0);
-    EXPECT_LE(reports.back(), 1.0);
-    EXPECT_GT(reports.back(), 0.8);
-    EXPECT_TRUE(std::is_sorted(reports.begin(), reports.end()));
+    const std::vector<std::size_t> counts = steps.Check({PatchStep::kSorting, PatchStep::kCoding});
+    ASSERT_EQ(counts.size(), 2u);
+    EXPECT_GE(counts[0], 8u);
+    EXPECT_GE(counts[1], 8u);
 }
 
 // A build over the format's limit is refused with the encoder's text before

@@ -47,6 +47,37 @@ TEST(SuffixArray, AgreesWithSortingEverySuffix) {
     }
 }
 
+// The sort tells its share done as it goes: rising, below 1 until it ends
+// with 1, once; within passes over large texts too (a pass over 2^20
+// positions or more reports inside it). SortSuffixes adds the inverse.
+TEST(SuffixArray, ReportsItsProgressAndSortsTheSame) {
+    const struct {
+        std::string name;
+        Bytes text;
+        std::size_t least;  // reports at the least
+    } cases[] = {
+        {"empty", {}, 1},
+        {"one byte", {9}, 1},
+        {"text", Text(5000, 1), 8},  // the passes of the first level
+        {"mixed 3 MB", Concat({Text(1500000, 2), RandomBytes(700000, 3), Periodic(800000, 3000, 4)}), 40},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<double> reports;
+        std::vector<std::int32_t> sa(c.text.size()), rank(c.text.size());
+        SortSuffixes(c.text.data(), c.text.size(), sa.data(), rank.data(),
+                     [&reports](double done) { reports.push_back(done); });
+        EXPECT_EQ(sa, BuildSuffixArray(c.text.data(), c.text.size()));
+        for (std::size_t r = 0; r < sa.size(); ++r) ASSERT_EQ(rank[std::size_t(sa[r])], std::int32_t(r)) << r;
+
+        ASSERT_GE(reports.size(), c.least);
+        EXPECT_TRUE(std::is_sorted(reports.begin(), reports.end()));
+        EXPECT_GE(reports.front(), 0.0);
+        EXPECT_EQ(reports.back(), 1.0);
+        EXPECT_EQ(std::count(reports.begin(), reports.end(), 1.0), 1);
+    }
+}
+
 TEST(RankSet, NeighboursAgreeWithAnOrderedSet) {
     for (std::size_t bound : {1u, 64u, 65u, 4096u, 4097u, 262145u, 300000u}) {
         SCOPED_TRACE(bound);

@@ -14,9 +14,13 @@
 // measured, so the suffix array entries they need have arrived from memory
 // by then. The near window, searched only when the far match leaves it
 // open, is kept and searched in the second stage.
+//
+// Progress is reported from the calling thread: the work on the second core
+// counts its positions where that thread reads them.
 #include "match_finder.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include "large_buffer.h"
 #include "pair_chains.h"
@@ -31,6 +35,10 @@ using containerenc::Match;
 
 constexpr int kProbeSteps = 8;  // chain links tried before searching anyway
 constexpr std::int32_t kLag = 4;
+constexpr std::int32_t kReportMask = (1 << 18) - 1;  // positions between progress counts
+
+// Positions done by work on another core.
+using DoneCount = std::atomic<std::int32_t>;
 
 // What the chains tell about one position, in two bytes: whether the far
 // and near windows need a search, and the longest short match.
@@ -61,13 +69,15 @@ private:
 };
 
 // The chain pass over all positions, in increasing order.
-void WalkChains(const std::uint8_t* data, std::int32_t n, ChainFacts* facts) {
+void WalkChains(const std::uint8_t* data, std::int32_t n, ChainFacts* facts, DoneCount& done) {
     PairChains chains(data, n, kFarMaxDistance);
     for (std::int32_t p = 0; p < n; ++p) {
         const std::int32_t triple = chains.NearestTriple(p, kProbeSteps);
         facts[p] = ChainFacts(triple, chains.Longest(p, kShortMaxDistance, kShortMaxCount));
         chains.Add(p);
+        if ((p & kReportMask) == 0) done.store(p, std::memory_order_relaxed);
     }
+    done.store(n, std::memory_order_relaxed);
 }
 
 // What the first stage learned about one position.
@@ -133,11 +143,11 @@ private:
     WindowSearch far_, near_;
 };
 
-// The window search over positions [begin, end) into result[begin, end).
-// Reports progress, when asked, as the fraction of its own positions done.
+// The window search over positions [begin, end) into result[begin, end),
+// counting its positions done into `done` (and telling `report` when given).
 void SearchWindows(const std::uint8_t* data, std::int32_t n, const std::int32_t* sa, const std::int32_t* rank,
-                   const ChainFacts* facts, std::int32_t begin, std::int32_t end, MatchSet* result,
-                   const ProgressFn& progress) {
+                   const ChainFacts* facts, std::int32_t begin, std::int32_t end, MatchSet* result, DoneCount& done,
+                   const std::function<void()>& report) {
     Scanner scanner(data, n, sa, rank, facts);
     scanner.StartAt(begin);
     Located ahead[kLag];
@@ -145,37 +155,54 @@ void SearchWindows(const std::uint8_t* data, std::int32_t n, const std::int32_t*
         const std::int32_t at = p - kLag;
         if (at >= begin) {
             result[at] = scanner.Measure(at, ahead[at % kLag]);
-            if (progress && ((at - begin) & 0xFFFFF) == 0xFFFFF) progress(double(at - begin) / (end - begin));
+            if (((at - begin) & kReportMask) == kReportMask) {
+                done.store(at - begin, std::memory_order_relaxed);
+                if (report) report();
+            }
         }
         if (p < end) scanner.Locate(p, ahead[p % kLag]);
     }
+    done.store(end - begin, std::memory_order_relaxed);
 }
 
 }  // namespace
 
 std::vector<MatchSet> FindMatches(const std::uint8_t* data, std::size_t size, const ProgressFn& progress) {
-    // Suffix sorting takes about a third of the time, the scan the rest.
-    constexpr double kSortShare = 0.3;
     const auto n = static_cast<std::int32_t>(size);
+    const double all = std::max(1.0, double(n));
     std::vector<MatchSet> result(size);
 
     const LargeArray<ChainFacts> facts = NewLargeArray<ChainFacts>(size);
     const LargeArray<std::int32_t> sa = NewLargeArray<std::int32_t>(size);
     const LargeArray<std::int32_t> rank = NewLargeArray<std::int32_t>(size);
-    RunTogether([&] { WalkChains(data, n, facts.get()); },
-                [&] {
-                    BuildSuffixArray(data, size, sa.get());
-                    for (std::int32_t i = 0; i < n; ++i) rank[std::size_t(sa[std::size_t(i)])] = i;
-                });
-    if (progress) progress(kSortShare);
+    // Sorting is done when the chains are walked too.
+    DoneCount walked{0};
+    SortProgressFn sorting;
+    if (progress) {
+        progress(PackStep::kSorting, 0);
+        sorting = [&](double done) {
+            progress(PackStep::kSorting, std::min(done, walked.load(std::memory_order_relaxed) / all));
+        };
+    }
+    RunTogether([&] { WalkChains(data, n, facts.get(), walked); },
+                [&] { SortSuffixes(data, size, sa.get(), rank.get(), sorting); });
+    if (progress) progress(PackStep::kSorting, 1);
 
-    ProgressFn firstHalfProgress;
-    if (progress) firstHalfProgress = [&progress](double done) { progress(kSortShare + (1 - kSortShare) * done); };
     const std::int32_t middle = n / 2;
-    RunTogether([&] { SearchWindows(data, n, sa.get(), rank.get(), facts.get(), middle, n, result.data(), {}); },
-                [&] {
-                    SearchWindows(data, n, sa.get(), rank.get(), facts.get(), 0, middle, result.data(),
-                                  firstHalfProgress);
-                });
+    DoneCount firstHalf{0}, secondHalf{0};
+    std::function<void()> matching;
+    if (progress) {
+        progress(PackStep::kMatching, 0);
+        matching = [&] {
+            const double done = firstHalf.load(std::memory_order_relaxed) + secondHalf.load(std::memory_order_relaxed);
+            progress(PackStep::kMatching, std::min(done / all, 1.0));
+        };
+    }
+    RunTogether(
+        [&] { SearchWindows(data, n, sa.get(), rank.get(), facts.get(), middle, n, result.data(), secondHalf, {}); },
+        [&] {
+            SearchWindows(data, n, sa.get(), rank.get(), facts.get(), 0, middle, result.data(), firstHalf, matching);
+        });
+    if (progress) progress(PackStep::kMatching, 1);
     return result;
 }

@@ -13,4 +13,5 @@
 #include "encoder.h"
 #include "match_set.h"
 
+// Reports the steps kSorting and kMatching.
 std::vector<MatchSet> FindMatches(const std::uint8_t* data, std::size_t size, const ProgressFn& progress = {});

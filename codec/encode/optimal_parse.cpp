@@ -28,6 +28,7 @@ constexpr std::int64_t kRing = 8192;  // a power of two above kMaxTokenOutput
 
 void ParseSteps(std::vector<MatchSet>& matches, const ProgressFn& progress) {
     const auto n = static_cast<std::int64_t>(matches.size());
+    if (progress) progress(PackStep::kParsing, 0);
     std::vector<std::int64_t> ring(kRing);
     auto cost = [&ring](std::int64_t p) -> std::int64_t& { return ring[std::size_t(p & (kRing - 1))]; };
 
@@ -73,6 +74,7 @@ void ParseSteps(std::vector<MatchSet>& matches, const ProgressFn& progress) {
 
         cost(p) = best;
         m.SetStep(step);
-        if (progress && (p & 0xFFFFF) == 0) progress(double(n - p) / double(n));
+        if (progress && (p & 0xFFFFF) == 0) progress(PackStep::kParsing, double(n - p) / double(n));
     }
+    if (progress && n == 0) progress(PackStep::kParsing, 1);
 }

@@ -10,5 +10,6 @@
 
 // For each position, the first token of a cheapest way to code the input
 // from there to the end, written over that position's match lengths
-// (MatchSet::SetStep); the distances stay for the writer.
+// (MatchSet::SetStep); the distances stay for the writer. Reports the step
+// kParsing.
 void ParseSteps(std::vector<MatchSet>& matches, const ProgressFn& progress = {});

@@ -56,13 +56,19 @@ private:
 }  // namespace
 
 std::vector<std::uint8_t> WriteContainer(const std::uint8_t* data, std::size_t size,
-                                         const std::vector<MatchSet>& parsed) {
+                                         const std::vector<MatchSet>& parsed, const ProgressFn& progress) {
+    constexpr std::size_t kReportBytes = std::size_t(1) << 20;
+    if (progress) progress(PackStep::kCoding, 0);
     std::vector<std::uint8_t> out(kHeaderSize, 0);
     // The most a stream can take (all single literals); only what is
     // written is ever touched.
     out.reserve(kHeaderSize + size + size / kGroupTokens + 1);
     GroupWriter tokens(out);
-    for (std::size_t p = 0; p < size;) {
+    for (std::size_t p = 0, report = kReportBytes; p < size;) {
+        if (progress && p >= report) {
+            progress(PackStep::kCoding, double(p) / double(size));
+            report = p + kReportBytes;
+        }
         const MatchSet& m = parsed[p];
         const Step step = m.GetStep();
         const unsigned count = step.length;
@@ -94,5 +100,6 @@ std::vector<std::uint8_t> WriteContainer(const std::uint8_t* data, std::size_t s
     header.tokenStreamLength = std::int32_t(n);
     header.decodedLength = std::int32_t(size);
     header.Write(out.data());
+    if (progress) progress(PackStep::kCoding, 1);
     return out;
 }

@@ -23,7 +23,7 @@ using namespace patchfmt;
 
 constexpr std::uint32_t kWindow = 1024;             // positions of NEW one window weighs at most
 constexpr std::uint32_t kRefreshSteps = 128;        // steps coded between refreshes of the cached prices
-constexpr std::uint32_t kProgressBytes = 1u << 16;  // NEW's bytes coded between progress reports
+constexpr std::uint32_t kProgressBytes = 1u << 14;  // NEW's bytes coded between progress reports
 
 struct Node {
     std::uint32_t price;
@@ -207,7 +207,10 @@ std::vector<std::uint8_t> EncodePatch(const std::uint8_t* old, std::size_t oldSi
     header.Write(out.data());
 
     auto coder = std::make_unique<StepCoder>(text, out);
-    MatchFinder finder(text.data, text.oldSize, text.newSize);
+    std::function<void(double)> sorting;
+    if (options.progress) sorting = [&options](double done) { options.progress(PatchStep::kSorting, done); };
+    MatchFinder finder(text.data, text.oldSize, text.newSize, sorting);
+    if (options.progress) options.progress(PatchStep::kCoding, 0);
     Parser parser(text, *coder, finder, std::max<std::uint32_t>(options.niceLength, patchfmt::kMinMatch + 1));
     Registers regs;
     regs.anchor = text.oldSize;
@@ -220,7 +223,7 @@ std::vector<std::uint8_t> EncodePatch(const std::uint8_t* old, std::size_t oldSi
             p += step.length;
         }
         if (options.progress && p - reported >= kProgressBytes) {
-            options.progress(double(p) / text.newSize);
+            options.progress(PatchStep::kCoding, double(p) / text.newSize);
             reported = p;
         }
         since += std::uint32_t(steps.size());
@@ -230,5 +233,6 @@ std::vector<std::uint8_t> EncodePatch(const std::uint8_t* old, std::size_t oldSi
         }
     }
     coder->Flush();
+    if (options.progress) options.progress(PatchStep::kCoding, 1);
     return out;
 }

@@ -10,12 +10,19 @@
 
 #include "patch_format.h"
 
+// The steps of making a patch, in their order: sorting the suffixes of
+// OLD||NEW (and setting OLD's places apart as match candidates), then the
+// parse and coding of NEW.
+enum class PatchStep { kSorting, kCoding };
+
 struct PatchOptions {
     int pb = 2;  // position bits of the contexts, 0..patchfmt::kMaxPb
     // A match this long is taken without weighing the others.
     std::uint32_t niceLength = 128;
-    // Told the share of NEW coded so far, 0..1, now and then.
-    std::function<void(double)> progress;
+    // Told now and then the step under way and the share of it done, 0 to
+    // 1: every step in its order, each from 0 at its start, rising, to 1 at
+    // its end (the share of coding is that of NEW's bytes coded).
+    std::function<void(PatchStep step, double done)> progress;
 };
 
 // The whole patch, header included. Raises Exception when OLD or NEW is

@@ -17,14 +17,24 @@ std::uint32_t AgreeLength(const std::uint8_t* data, std::uint32_t a, std::uint32
     return std::uint32_t(CommonLength(data + a, data + b, 0, std::int32_t(limit)));
 }
 
-MatchFinder::MatchFinder(const std::uint8_t* data, std::uint32_t oldSize, std::uint32_t newSize)
+MatchFinder::MatchFinder(const std::uint8_t* data, std::uint32_t oldSize, std::uint32_t newSize,
+                         const std::function<void(double)>& progress)
     : data_(data), oldSize_(oldSize), total_(oldSize + newSize) {
+    // Setting OLD's places apart takes a thirtieth of the sort's time or less.
+    constexpr double kInsertShare = 0.03;
+    constexpr std::uint32_t kReportPlaces = 1u << 20;
+    if (progress) progress(0);
     sa_.resize(total_);
-    if (total_ > 0) BuildSuffixArray(data, total_, sa_.data());
     rank_.resize(total_);
-    for (std::uint32_t r = 0; r < total_; ++r) rank_[std::size_t(sa_[r])] = std::int32_t(r);
+    SortProgressFn sorting;
+    if (progress) sorting = [&progress](double done) { progress((1 - kInsertShare) * done); };
+    SortSuffixes(data, total_, sa_.data(), rank_.data(), sorting);
     inserted_ = std::make_unique<RankSet>(std::max<std::uint32_t>(total_, 1));
-    InsertUpTo(oldSize);
+    while (next_ < oldSize) {
+        InsertUpTo(std::min(oldSize, next_ + kReportPlaces));
+        if (progress) progress(1 - kInsertShare + kInsertShare * double(next_) / double(oldSize));
+    }
+    if (progress && oldSize == 0) progress(1);
 }
 
 MatchFinder::~MatchFinder() = default;

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -20,8 +21,10 @@ struct Candidate {
 
 class MatchFinder {
 public:
-    // data holds oldSize bytes of OLD, then newSize of NEW.
-    MatchFinder(const std::uint8_t* data, std::uint32_t oldSize, std::uint32_t newSize);
+    // data holds oldSize bytes of OLD, then newSize of NEW. Tells `progress`
+    // now and then the share of the finder made, 0 to 1, rising.
+    MatchFinder(const std::uint8_t* data, std::uint32_t oldSize, std::uint32_t newSize,
+                const std::function<void(double)>& progress = {});
     ~MatchFinder();
 
     // Up to 2 * kNeighbours matches at NEW position p of at least kMinMatch

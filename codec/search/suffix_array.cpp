@@ -7,14 +7,76 @@
 // tables; the reduced string and its suffix array live inside the result.
 #include "suffix_array.h"
 
+#include <algorithm>
 #include <string>
 
 #include "exceptions.h"
 #include "search_messages.h"
 
-#include <algorithm>
-
 namespace {
+
+// What a pass costs per position, relative to the others, as timed on
+// executables of 60 MB: the induction passes read the result out of order
+// and the naming compares substrings far apart; classifying reads in order.
+constexpr double kClassifyWeight = 1, kCollectWeight = 1, kMapWeight = 2, kInduceLWeight = 3, kInduceSWeight = 4,
+                 kNameWeight = 5;
+constexpr double kLevelWeight =
+    kClassifyWeight + 2 * (kInduceLWeight + kInduceSWeight) + kCollectWeight + kNameWeight + kMapWeight;
+// The levels below one, against the level itself: each reduced text has been
+// a quarter to a third of the text above it.
+constexpr double kDeeper = 0.4;
+constexpr std::int64_t kTickMask = (1 << 20) - 1;  // positions between reports
+
+// The sort's work done and expected, in weighed positions.
+class SortMeter {
+public:
+    SortMeter(const SortProgressFn& report, std::int32_t n)
+        : report_(report), expected_(kLevelWeight * (1 + kDeeper) * double(n)) {}
+
+    void Add(double units) {
+        done_ += units;
+        if (!report_) return;
+        shown_ = std::max(shown_, std::min(done_ / expected_, kMost));
+        report_(shown_);
+    }
+    // A level of n positions has named its LMS substrings: what was expected
+    // of the levels below it becomes what a level of n1 positions and those
+    // below it cost, or nothing when every name is unique.
+    void Reduced(std::int32_t n, std::int32_t n1, bool recurses) {
+        expected_ += (recurses ? kLevelWeight * (1 + kDeeper) * double(n1) : 0) - kLevelWeight * kDeeper * double(n);
+        expected_ = std::max(expected_, 1.0);
+    }
+    void End() {
+        if (report_) report_(1.0);
+    }
+
+private:
+    static constexpr double kMost = 0.99;  // until the sort has ended
+
+    const SortProgressFn& report_;
+    double expected_, done_ = 0, shown_ = 0;
+};
+
+// One pass over a level, counted into the meter every 2^20 positions.
+class Pass {
+public:
+    Pass(SortMeter& meter, double weight) : meter_(meter), weight_(weight) {}
+    // k positions of the pass are done.
+    void At(std::int64_t k) {
+        if ((k & kTickMask) == 0 && k > counted_) Count(k);
+    }
+    void End(std::int64_t total) { Count(total); }
+
+private:
+    void Count(std::int64_t k) {
+        meter_.Add(weight_ * double(k - counted_));
+        counted_ = k;
+    }
+
+    SortMeter& meter_;
+    double weight_;
+    std::int64_t counted_ = 0;
+};
 
 class TypeBits {
 public:
@@ -29,8 +91,8 @@ private:
 template <typename Char>
 class Sorter {
 public:
-    Sorter(const Char* s, std::int32_t* sa, std::int32_t n, std::int32_t k)
-        : s_(s), sa_(sa), n_(n), counts_(std::size_t(k), 0), bucket_(std::size_t(k)), isSType_(n) {}
+    Sorter(const Char* s, std::int32_t* sa, std::int32_t n, std::int32_t k, SortMeter& meter)
+        : s_(s), sa_(sa), n_(n), counts_(std::size_t(k), 0), bucket_(std::size_t(k)), isSType_(n), meter_(meter) {}
 
     void Run() {
         ClassifyAndCount();
@@ -43,23 +105,32 @@ public:
         InduceS();
 
         std::int32_t n1 = 0;
-        for (std::int32_t i = 0; i < n_; ++i)
+        Pass collect(meter_, kCollectWeight);
+        for (std::int32_t i = 0; i < n_; ++i) {
             if (IsLms(sa_[i])) sa_[n1++] = sa_[i];
+            collect.At(i);
+        }
+        collect.End(n_);
         const std::int32_t names = NameLmsSubstrings(n1);
+        meter_.Reduced(n_, n1, names < n1);
 
         // The reduced string occupies the tail of the result, its suffix
         // array the head; n1 <= n/2 keeps the two apart.
         std::int32_t* s1 = sa_ + n_ - n1;
         if (names < n1) {
-            Sorter<std::int32_t>(s1, sa_, n1, names).Run();
+            Sorter<std::int32_t>(s1, sa_, n1, names, meter_).Run();
         } else {
             for (std::int32_t i = 0; i < n1; ++i) sa_[s1[i]] = i;
         }
 
         // Map reduced suffixes back to LMS positions, in sorted order.
-        for (std::int32_t i = 1, j = 0; i < n_; ++i)
+        Pass map(meter_, kMapWeight);
+        for (std::int32_t i = 1, j = 0; i < n_; ++i) {
             if (IsLms(i)) s1[j++] = i;
+            map.At(i);
+        }
         for (std::int32_t i = 0; i < n1; ++i) sa_[i] = s1[sa_[i]];
+        map.End(n_);
 
         std::fill(sa_ + n1, sa_ + n_, -1);
         BucketEnds();
@@ -75,9 +146,13 @@ public:
 private:
     void ClassifyAndCount() {
         // The last suffix is L: the end marker after it is smaller.
-        for (std::int32_t i = n_ - 2; i >= 0; --i)
+        Pass pass(meter_, kClassifyWeight);
+        for (std::int32_t i = n_ - 2; i >= 0; --i) {
             if (s_[i] < s_[i + 1] || (s_[i] == s_[i + 1] && isSType_.Get(i + 1))) isSType_.Set(i);
+            pass.At(n_ - i);
+        }
         for (std::int32_t i = 0; i < n_; ++i) ++counts_[std::size_t(s_[i])];
+        pass.End(n_);
     }
 
     bool IsLms(std::int32_t i) const { return i > 0 && isSType_.Get(i) && !isSType_.Get(i - 1); }
@@ -103,19 +178,25 @@ private:
     void InduceL() {
         BucketHeads();
         sa_[bucket_[std::size_t(s_[n_ - 1])]++] = n_ - 1;
+        Pass pass(meter_, kInduceLWeight);
         for (std::int32_t i = 0; i < n_; ++i) {
             std::int32_t j = sa_[i] - 1;
             if (j >= 0 && !isSType_.Get(j)) sa_[bucket_[std::size_t(s_[j])]++] = j;
+            pass.At(i);
         }
+        pass.End(n_);
     }
 
     // Right to left: each S suffix from the suffix one after it.
     void InduceS() {
         BucketEnds();
+        Pass pass(meter_, kInduceSWeight);
         for (std::int32_t i = n_ - 1; i >= 0; --i) {
             std::int32_t j = sa_[i] - 1;
             if (j >= 0 && isSType_.Get(j)) sa_[--bucket_[std::size_t(s_[j])]] = j;
+            pass.At(n_ - i);
         }
+        pass.End(n_);
     }
 
     // Whether the LMS substrings at a and b (each up to and including the
@@ -135,14 +216,19 @@ private:
     std::int32_t NameLmsSubstrings(std::int32_t n1) {
         std::fill(sa_ + n1, sa_ + n_, -1);
         std::int32_t name = 0, previous = -1;
+        // The comparisons run over the whole text: each substring counts
+        // its share of the positions.
+        Pass pass(meter_, kNameWeight * double(n_) / double(std::max(n1, 1)));
         for (std::int32_t i = 0; i < n1; ++i) {
             std::int32_t pos = sa_[i];
             if (previous < 0 || !SameLmsSubstring(previous, pos)) ++name;
             previous = pos;
             sa_[n1 + pos / 2] = name - 1;
+            pass.At(i);
         }
         for (std::int32_t i = n_ - 1, j = n_ - 1; i >= n1; --i)
             if (sa_[i] >= 0) sa_[j--] = sa_[i];
+        pass.End(n1);
         return name;
     }
 
@@ -152,20 +238,39 @@ private:
     std::vector<std::int32_t> counts_;
     std::vector<std::int32_t> bucket_;
     TypeBits isSType_;
+    SortMeter& meter_;
 };
 
 }  // namespace
 
-void BuildSuffixArray(const std::uint8_t* data, std::size_t size, std::int32_t* sa) {
+void BuildSuffixArray(const std::uint8_t* data, std::size_t size, std::int32_t* sa, const SortProgressFn& progress) {
     if (size >= (std::size_t(1) << 31))
         throw Exception(FormatMessage1(search_msg::kInputTooLarge, std::to_string(size)));
     const auto n = static_cast<std::int32_t>(size);
+    SortMeter meter(progress, n);
     if (n == 1) sa[0] = 0;
-    if (n > 1) Sorter<std::uint8_t>(data, sa, n, 256).Run();
+    if (n > 1) Sorter<std::uint8_t>(data, sa, n, 256, meter).Run();
+    meter.End();
+}
+
+void SortSuffixes(const std::uint8_t* data, std::size_t size, std::int32_t* sa, std::int32_t* rank,
+                  const SortProgressFn& progress) {
+    // The ranks take an eighth of the time: one write out of order per
+    // position.
+    constexpr double kRankShare = 0.12;
+    SortProgressFn sorting;
+    if (progress) sorting = [&progress](double done) { progress(done < 1 ? (1 - kRankShare) * done : 1 - kRankShare); };
+    BuildSuffixArray(data, size, sa, sorting);
+    for (std::size_t r = 0; r < size; ++r) {
+        rank[std::size_t(sa[r])] = std::int32_t(r);
+        if (progress && (r & std::size_t(kTickMask)) == std::size_t(kTickMask))
+            progress(1 - kRankShare + kRankShare * double(r) / double(size));
+    }
+    if (progress) progress(1.0);
 }
 
 std::vector<std::int32_t> BuildSuffixArray(const std::uint8_t* data, std::size_t size) {
     std::vector<std::int32_t> sa(size);
-    BuildSuffixArray(data, size, sa.data());
+    BuildSuffixArray(data, size, sa.data(), {});
     return sa;
 }

@@ -30,6 +30,7 @@ void Run(CommandContext& c, const CommandLine& line) {
 }
 
 void Fail(CommandContext& c, const std::string& cause, const std::string& details = {}) {
+    c.progress.Break();
     c.err << "packer: ";
     if (!c.file.empty()) c.err << c.file << ": ";
     c.err << cause << '\n' << details << std::flush;
@@ -53,7 +54,8 @@ int RunPacker(const std::vector<std::string>& args, std::ostream& out, std::ostr
         break;
     }
 
-    CommandContext c{out, err, showProgress, {}};
+    ProgressLines lines(err, showProgress);
+    CommandContext c{out, err, lines, {}};
     try {
         Run(c, line);
         out << std::flush;

@@ -1,5 +1,5 @@
-// What the packer's commands work with: the output streams, whether to
-// show progress, and the file a failure is about; and the failures that
+// What the packer's commands work with: the output streams, the progress
+// lines, and the file a failure is about; and the failures that
 // carry lines of detail after their one line.
 #pragma once
 
@@ -8,12 +8,13 @@
 #include <vector>
 
 #include "exceptions.h"
+#include "progress_lines.h"
 
 struct CommandContext {
     std::ostream& out;
     std::ostream& err;
-    bool showProgress = false;
-    std::string file;  // named before the message of any failure
+    ProgressLines& progress;  // on err, when that is a terminal
+    std::string file;         // named before the message of any failure
 };
 
 // A failure whose first line is the message; `details` (each line ending in

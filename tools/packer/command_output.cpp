@@ -1,23 +1,34 @@
 // Writing the commands' outputs.
 #include "command_output.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "background_writer.h"
+#include "message_format.h"
+#include "messages.h"
 #include "os_messages.h"
 
 void WriteOutputs(CommandContext& c, const std::vector<std::pair<std::string, ByteVector>>& outputs) {
+    constexpr std::size_t kPiece = std::size_t(1) << 20;  // bytes written between progress reports
     std::vector<std::unique_ptr<OutputFile>> files;
     for (const auto& [path, bytes] : outputs) {
         c.file = path;
+        c.progress.Begin(FormatText(packer_msg::kWritingLabel, {ShortPath(path)}));
         files.push_back(std::make_unique<OutputFile>(path));
-        files.back()->Write(bytes.data(), bytes.size());
+        for (std::size_t at = 0; at < bytes.size(); at += kPiece) {
+            const std::size_t piece = std::min(kPiece, bytes.size() - at);
+            files.back()->Write(bytes.data() + at, piece);  // after a failure, writes nothing
+            c.progress.Share(double(at + piece) / double(bytes.size()));
+        }
         files.back()->Check();
     }
+    // The last line stays open while the outputs reach the disk.
     for (std::size_t i = 0; i < files.size(); ++i) {
         c.file = outputs[i].first;
         files[i]->Commit();
     }
+    c.progress.End();
 }
 
 void DecodeInto(CommandContext& c, const std::string& in, const std::string& out,

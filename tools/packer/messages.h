@@ -151,10 +151,20 @@ inline constexpr const char* kInfoSigned = "signed        yes, Authenticode (%s 
 inline constexpr const char* kInfoUnsigned = "signed        no\n";
 inline constexpr const char* kInfoKit = "kit version   %s\n";
 inline constexpr const char* kUnknownKit = "unknown";
-// The progress of packing and patching: the label, then the percentage.
+// The progress lines: what is done (a file's path), the step of packing or
+// patching, then the percentage (or the megabytes of an input of unknown
+// size) and the seconds the step has taken.
+inline constexpr const char* kReadingLabel = "reading %s";
 inline constexpr const char* kPackingLabel = "packing %s";
 inline constexpr const char* kPatchingLabel = "patching from %s";
-inline constexpr const char* kProgress = "%s %s%";
+inline constexpr const char* kWritingLabel = "writing %s";
+inline constexpr const char* kStepLabel = "%s: %s";
+inline constexpr const char* kSortingStep = "sorting";
+inline constexpr const char* kMatchingStep = "matching";
+inline constexpr const char* kParsingStep = "parsing";
+inline constexpr const char* kCodingStep = "coding";
+inline constexpr const char* kProgress = "%s %s% (%s s)";
+inline constexpr const char* kProgressBytes = "%s %s MB (%s s)";
 // verify: one line when it matches; the sizes and digests of both otherwise.
 inline constexpr const char* kVerified = "%s carries exactly %s (%s bytes, sha256 %s)\n";
 inline constexpr const char* kVerifiedFrom = "%s carries exactly %s (%s bytes, sha256 %s), and rebuilds it from %s\n";

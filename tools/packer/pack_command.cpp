@@ -14,7 +14,7 @@ void Pack(CommandContext& c, const std::string& in, const std::string& out, cons
     RequireReplaceable(c, out, force, {FileKind::kProgram, FileKind::kSetup});
     if (sum) RequireReplaceable(c, *sum, force, {FileKind::kProgram, FileKind::kSetup, FileKind::kContainer});
     c.file = in;
-    const ByteVector data = ReadWholeFile(in, RequirePackableSize);
+    const ByteVector data = ReadShowingProgress(c, in, RequirePackableSize);
     if (data.empty()) throw Exception(packer_msg::kEmptyInput);
     const ByteVector container = PackShowingProgress(c, in, data);
     if (!sum) return WriteOutputs(c, {{out, container}});

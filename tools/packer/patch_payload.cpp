@@ -38,7 +38,7 @@ ByteVector MakePatchSet(const ByteVector& fresh, const std::vector<ByteVector>& 
         const ByteVector& old = bases[i];
         identities.push_back(IdentityOf(old));
         PatchOptions options;
-        if (progress) options.progress = [&progress, i](double done) { progress(i, done); };
+        if (progress) options.progress = [&progress, i](PatchStep step, double done) { progress(i, step, done); };
         patches.push_back(EncodePatch(old.data(), old.size(), fresh.data(), fresh.size(), options));
     }
     return payload::PatchSet::Write(IdentityOf(fresh), identities, patches);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "file_system.h"
+#include "patch_encode.h"
 #include "patch_set.h"
 #include "setup_contents.h"
 
@@ -17,9 +18,9 @@
 payload::BuildIdentity IdentityOf(const ByteVector& build);
 std::string HexOf(const payload::BuildIdentity& identity);
 
-// Told, now and then, the index of the base being patched from and the
-// share of the new build coded so far.
-using BaseProgressFn = std::function<void(std::size_t base, double done)>;
+// Told, now and then, the index of the base being patched from, the step
+// of making its patch and the share of that step done (PatchOptions).
+using BaseProgressFn = std::function<void(std::size_t base, PatchStep step, double done)>;
 
 // The set of patches turning each of `bases` into `fresh`, in their order.
 // Every build is at most patchfmt::kMaxSize bytes (the caller checks).

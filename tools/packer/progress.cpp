@@ -1,62 +1,85 @@
-// Progress lines of packing and patching.
+// The steps of reading, packing and patching, each on its progress line.
 #include "progress.h"
-
-#include <chrono>
-#include <memory>
-#include <utility>
 
 #include "encoder.h"
 #include "message_format.h"
 #include "messages.h"
+#include "patch_encode.h"
 #include "patch_payload.h"
 
 namespace {
 
-// Percentages on one line of err, once the work has taken a second.
-class ProgressLine {
-public:
-    ProgressLine(std::ostream& err, std::string label) : err_(err), label_(std::move(label)) {}
-    ~ProgressLine() {
-        if (shown_ >= 0) err_ << '\r' << std::string(label_.size() + 8, ' ') << '\r' << std::flush;
+const char* PackStepName(PackStep step) {
+    switch (step) {
+    case PackStep::kSorting:
+        return packer_msg::kSortingStep;
+    case PackStep::kMatching:
+        return packer_msg::kMatchingStep;
+    case PackStep::kParsing:
+        return packer_msg::kParsingStep;
+    case PackStep::kCoding:
+        break;
     }
+    return packer_msg::kCodingStep;
+}
 
-    void Update(double done) {
-        const int percent = int(done * 100);
-        if (percent == shown_) return;
-        if (shown_ < 0 && std::chrono::steady_clock::now() - start_ < std::chrono::seconds(1)) return;
-        shown_ = percent;
-        err_ << '\r' << FormatText(packer_msg::kProgress, {label_, std::to_string(percent)}) << std::flush;
+const char* PatchStepName(PatchStep step) {
+    return step == PatchStep::kSorting ? packer_msg::kSortingStep : packer_msg::kCodingStep;
+}
+
+// Begins a line for each step an encoder reports, `what` naming the work.
+template <typename Step>
+class StepLines {
+public:
+    StepLines(ProgressLines& lines, std::string what, const char* (*name)(Step))
+        : lines_(lines), what_(std::move(what)), name_(name) {}
+
+    void Report(Step step, double done) {
+        if (!begun_ || step != step_) {
+            lines_.Begin(FormatText(packer_msg::kStepLabel, {what_, name_(step)}));
+            step_ = step;
+            begun_ = true;
+        }
+        lines_.Share(done);
     }
 
 private:
-    std::ostream& err_;
-    std::string label_;
-    std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
-    int shown_ = -1;
+    ProgressLines& lines_;
+    std::string what_;
+    const char* (*name_)(Step);
+    Step step_{};
+    bool begun_ = false;
 };
 
 }  // namespace
 
+ByteVector ReadShowingProgress(CommandContext& c, const std::string& path, SizeCheck check) {
+    c.progress.Begin(FormatText(packer_msg::kReadingLabel, {ShortPath(path)}));
+    ByteVector data = ReadWholeFile(path, check, [&c](std::uint64_t done, std::uint64_t size) {
+        if (size > 0)
+            c.progress.Share(double(done) / double(size));
+        else
+            c.progress.Bytes(done);
+    });
+    c.progress.End();
+    return data;
+}
+
 ByteVector PackShowingProgress(CommandContext& c, const std::string& in, const ByteVector& data) {
-    ProgressLine line(c.err, FormatText(packer_msg::kPackingLabel, {in}));
-    ProgressFn progress;
-    if (c.showProgress) progress = [&line](double done) { line.Update(done); };
-    return PackContainer(data.data(), data.size(), progress);
+    StepLines<PackStep> lines(c.progress, FormatText(packer_msg::kPackingLabel, {ShortPath(in)}), PackStepName);
+    ByteVector container =
+        PackContainer(data.data(), data.size(), [&lines](PackStep step, double done) { lines.Report(step, done); });
+    c.progress.End();
+    return container;
 }
 
 ByteVector PatchShowingProgress(CommandContext& c, const ByteVector& data, const std::vector<ByteVector>& bases,
                                 const std::vector<std::string>& from) {
-    std::unique_ptr<ProgressLine> line;
-    std::size_t lineBase = 0;
-    BaseProgressFn progress;
-    if (c.showProgress)
-        progress = [&](std::size_t base, double done) {
-            if (!line || lineBase != base) {
-                line.reset();
-                line = std::make_unique<ProgressLine>(c.err, FormatText(packer_msg::kPatchingLabel, {from[base]}));
-                lineBase = base;
-            }
-            line->Update(done);
-        };
-    return MakePatchSet(data, bases, progress);
+    std::vector<StepLines<PatchStep>> lines;
+    for (const std::string& path : from)
+        lines.emplace_back(c.progress, FormatText(packer_msg::kPatchingLabel, {ShortPath(path)}), PatchStepName);
+    ByteVector set = MakePatchSet(
+        data, bases, [&lines](std::size_t base, PatchStep step, double done) { lines[base].Report(step, done); });
+    c.progress.End();
+    return set;
 }

@@ -32,7 +32,7 @@ std::vector<ByteVector> ReadBases(CommandContext& c, const std::string& payload,
     std::vector<ByteVector> bases;
     for (const std::string& path : from) {
         c.file = path;
-        ByteVector old = ReadWholeFile(path, RequirePackableSize);
+        ByteVector old = ReadShowingProgress(c, path, RequirePackableSize);
         RequireGameBuild(old, packer_msg::kBaseIsSetup);
         if (old.size() > patchfmt::kMaxSize) throw Exception(packer_msg::kBuildTooLarge);
         if (old == fresh) throw Exception(FormatText(packer_msg::kBaseIsNew, {payload}));
@@ -61,7 +61,7 @@ void Setup(CommandContext& c, const std::string& payload, const std::string& out
     for (const std::string& base : from) inputs.push_back(Identify(base));
     RequireDistinct(c, inputs, {Identify(out)});
     c.file = payload;
-    const ByteVector data = ReadWholeFile(payload, RequirePackableSize);
+    const ByteVector data = ReadShowingProgress(c, payload, RequirePackableSize);
     RequireGameBuild(data, packer_msg::kPayloadIsSetup);
     const std::vector<ByteVector> bases = ReadBases(c, payload, data, from);
     RequireReplaceable(c, out, force, {FileKind::kProgram});

@@ -11,8 +11,16 @@
 
 #include "payload_checksum.h"
 
-// Called now and then with the fraction of the work done, 0 to 1.
-using ProgressFn = std::function<void(double)>;
+// The steps of packing, in their order: sorting the suffixes (the two-byte
+// chains are walked meanwhile), finding every position's longest matches,
+// the fewest-bits parse, and coding its tokens.
+enum class PackStep { kSorting, kMatching, kParsing, kCoding };
+
+// Called now and then with the step under way and the share of it done, 0 to
+// 1: every step in its order, each from 0 at its start, rising, to 1 at its
+// end, and in between as its passes go (every 2^18 to 2^20 positions).
+// Called on the thread that called PackContainer.
+using ProgressFn = std::function<void(PackStep step, double done)>;
 
 // Packs data[0, size) into a complete container (header and token stream) of
 // the least size possible. Raises Exception when the input or its container

@@ -26,12 +26,12 @@ void InputFile::Check() const {
     if (error_ != 0) throw FileError(packer_os_msg::kCannotRead, error_);
 }
 
-ByteVector ReadWholeFile(const std::string& path, SizeCheck check) {
+ByteVector ReadWholeFile(const std::string& path, SizeCheck check, const ReadProgressFn& progress) {
     InputFile file(path);
-    return ReadToEnd(file, check);
+    return ReadToEnd(file, check, {}, progress);
 }
 
-ByteVector ReadToEnd(InputFile& file, SizeCheck check, ByteVector start) {
+ByteVector ReadToEnd(InputFile& file, SizeCheck check, ByteVector start, const ReadProgressFn& progress) {
     check(file.Size());
     // Room for the whole file and the read that finds its end, so a regular
     // file is never moved while it is read (nor when a decoder's spare bytes
@@ -44,6 +44,7 @@ ByteVector ReadToEnd(InputFile& file, SizeCheck check, ByteVector start) {
         bytes.resize(at + kChunk);
         const std::size_t got = file.Read(bytes.data() + at, kChunk);
         bytes.resize(at + got);
+        if (progress) progress(bytes.size(), file.Regular() ? file.Size() : 0);
         if (got < kChunk) break;
         check(bytes.size());
     }

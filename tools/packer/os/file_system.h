@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -92,11 +93,15 @@ private:
 // throws to stop reading one too large for the caller.
 using SizeCheck = void (*)(std::uint64_t size);
 
+// Told, as an input is read, the bytes read so far and the file's size (0
+// when it is not known: a pipe or a device).
+using ReadProgressFn = std::function<void(std::uint64_t done, std::uint64_t size)>;
+
 // The rest of an input after `start`, read to its end (a pipe's size is
 // not known beforehand), appended to `start`. Throws FileError, or what
 // `check` throws.
-ByteVector ReadToEnd(InputFile& file, SizeCheck check, ByteVector start = {});
-ByteVector ReadWholeFile(const std::string& path, SizeCheck check);
+ByteVector ReadToEnd(InputFile& file, SizeCheck check, ByteVector start = {}, const ReadProgressFn& progress = {});
+ByteVector ReadWholeFile(const std::string& path, SizeCheck check, const ReadProgressFn& progress = {});
 
 // The folder holding the running program (ends without a separator).
 std::string OwnExecutableDir();

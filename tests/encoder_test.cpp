@@ -175,7 +175,7 @@ TEST(PackerLimits, RefusesInputsTheHeaderCannotDescribe) {
 // Every step is reported in its order, from 0 rising to 1, more than at its
 // ends where it goes over millions of positions; the container is the one
 // packed without reports.
-TEST(PackerProgress, ReportsEachStepInItsOrderAndChangesNothing) {
+TEST(PackProgress, ReportsEachStepInItsOrderAndChangesNothing) {
     const std::vector<PackStep> order = {PackStep::kSorting, PackStep::kMatching, PackStep::kParsing,
                                          PackStep::kCoding};
     const struct {

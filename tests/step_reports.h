@@ -24,7 +24,9 @@ struct StepReports {
             for (; i < reports.size() && reports[i].first == step; ++i) {
                 EXPECT_GE(reports[i].second, 0.0) << "report " << i;
                 EXPECT_LE(reports[i].second, 1.0) << "report " << i;
-                if (i > first) EXPECT_GE(reports[i].second, reports[i - 1].second) << "report " << i;
+                if (i > first) {
+                    EXPECT_GE(reports[i].second, reports[i - 1].second) << "report " << i;
+                }
             }
             counts.push_back(i - first);
             if (i == first) {

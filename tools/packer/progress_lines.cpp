@@ -27,7 +27,8 @@ void ProgressLines::Begin(const std::string& label) {
 
 void ProgressLines::Share(double done) {
     if (!inStep_) return;
-    figure_ = std::max(figure_, std::uint64_t(std::clamp(done, 0.0, 1.0) * 100));
+    // Whole percents, not shown early, with room for rounding: 0.3 is 30%.
+    figure_ = std::max(figure_, std::uint64_t(std::clamp(done, 0.0, 1.0) * 100 + 1e-9));
     Refresh();
 }
 

@@ -1,11 +1,13 @@
 // The built packer's progress lines as a terminal gets them, through a
 // pseudo-terminal: one whole line per step, in the order of the steps, each
-// rewritten only to grow with rising figures and ended at 100%; and nothing
-// when the error output is a pipe. Progress shows only after the command's
-// first second, so the builds grow until a run shows several steps.
+// rewritten only to grow with rising figures and ended at 100%; an
+// interrupt's message on a line of its own; and nothing when the error
+// output is a pipe. Progress shows only after the command's first second,
+// so the builds grow until a run shows several steps.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -14,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "interrupt.h"
 #include "packer_fixture.h"
 
 namespace {
@@ -27,8 +30,9 @@ struct ChildRun {
 
 // The packer run in `dir` with its output and error output on a new
 // pseudo-terminal in raw mode (line breaks arrive as written), or with its
-// error output to a pipe and its output to /dev/null.
-ChildRun RunChild(const std::string& dir, const std::vector<std::string>& args, bool terminal) {
+// error output to a pipe and its output to /dev/null. With `interrupt`, it
+// gets SIGINT once a progress line has begun.
+ChildRun RunChild(const std::string& dir, const std::vector<std::string>& args, bool terminal, bool interrupt = false) {
     int reader = -1, writer = -1;
     if (terminal) {
         reader = ::posix_openpt(O_RDWR | O_NOCTTY);
@@ -65,6 +69,10 @@ ChildRun RunChild(const std::string& dir, const std::vector<std::string>& args, 
         const ssize_t got = ::read(reader, buffer, sizeof buffer);
         if (got <= 0) break;  // EIO once the terminal's last writer has gone
         run.output.append(buffer, std::size_t(got));
+        if (interrupt && run.output.find('%') != std::string::npos) {
+            ::kill(pid, SIGINT);
+            interrupt = false;
+        }
     }
     ::close(reader);
     int status = 0;
@@ -73,19 +81,26 @@ ChildRun RunChild(const std::string& dir, const std::vector<std::string>& args, 
     return run;
 }
 
-// The steps shown, after checking every progress line: rewritten ("\r")
-// only with the same step and rising figures, never shorter, and ended at
-// 100% with a line break. The last line is the output's summary.
-std::vector<std::string> ShownSteps(const std::string& output) {
-    static const std::regex kState(R"((.+) (\d+)% \((\d+) s\))");
+// A terminal's lines: the progress lines' steps and the percent each ended
+// at, after checking that every rewrite ("\r") kept the step, never lowered
+// a figure nor shortened the line; then the one line after them.
+struct Shown {
     std::vector<std::string> steps;
+    std::vector<int> ends;
+    std::string last;
+};
+
+Shown ShownLines(const std::string& output) {
+    static const std::regex kState(R"((.+) (\d+)% \((\d+) s\))");
+    Shown shown;
     EXPECT_FALSE(output.empty());
     EXPECT_EQ(output.back(), '\n') << "the last line is whole";
     std::size_t from = 0;
     for (std::size_t end; (end = output.find('\n', from)) != std::string::npos; from = end + 1) {
         const std::string line = output.substr(from, end - from);
         if (line.empty() || line[0] != '\r') {
-            EXPECT_EQ(end + 1, output.size()) << "only the summary is not a progress line: " << line;
+            EXPECT_EQ(end + 1, output.size()) << "a line after the progress lines: " << line;
+            shown.last = line;
             continue;
         }
         std::string step;
@@ -93,25 +108,25 @@ std::vector<std::string> ShownSteps(const std::string& output) {
         std::size_t length = 0;
         for (std::size_t at = 1, next; at <= line.size(); at = next + 1) {
             next = std::min(line.find('\r', at), line.size());
-            const std::string shown = line.substr(at, next - at);
+            const std::string state = line.substr(at, next - at);
             std::smatch m;
-            if (!std::regex_match(shown, m, kState)) {
-                ADD_FAILURE() << "not a progress state: \"" << shown << "\" in " << line;
+            if (!std::regex_match(state, m, kState)) {
+                ADD_FAILURE() << "not a progress state: \"" << state << "\" in " << line;
                 break;
             }
             if (step.empty()) step = m[1];
             EXPECT_EQ(m[1], step) << line;
             EXPECT_GE(std::stoi(m[2]), percent) << line;
             EXPECT_GE(std::stoi(m[3]), seconds) << line;
-            EXPECT_GE(shown.size(), length) << "a rewrite leaves the end of the one before: " << line;
+            EXPECT_GE(state.size(), length) << "a rewrite leaves the end of the one before: " << line;
             percent = std::stoi(m[2]);
             seconds = std::stoi(m[3]);
-            length = shown.size();
+            length = state.size();
         }
-        EXPECT_EQ(percent, 100) << line;
-        steps.push_back(step);
+        shown.steps.push_back(step);
+        shown.ends.push_back(percent);
     }
-    return steps;
+    return shown;
 }
 
 class PackerProgress : public PackerCommandLine {
@@ -127,39 +142,59 @@ protected:
     }
 };
 
+const std::vector<std::string> kSetupSteps = {
+    "reading NEW.EXE",
+    "reading OLD.EXE",
+    "packing NEW.EXE: sorting",
+    "packing NEW.EXE: matching",
+    "packing NEW.EXE: parsing",
+    "packing NEW.EXE: coding",
+    "patching from OLD.EXE: sorting",
+    "patching from OLD.EXE: coding",
+    "writing SETUP.exe",
+};
+const std::vector<std::string> kSetupArgs = {"setup",   "NEW.EXE", "SETUP.exe", "--from",
+                                             "OLD.EXE", "--full",  "--stub",    "stub.exe"};
+
 TEST_F(PackerProgress, ShowsEachStepOnAWholeLineOfItsOwn) {
-    const std::vector<std::string> all = {
-        "reading NEW.EXE",
-        "reading OLD.EXE",
-        "packing NEW.EXE: sorting",
-        "packing NEW.EXE: matching",
-        "packing NEW.EXE: parsing",
-        "packing NEW.EXE: coding",
-        "patching from OLD.EXE: sorting",
-        "patching from OLD.EXE: coding",
-        "writing SETUP.exe",
-    };
-    const std::vector<std::string> args = {"setup",   "NEW.EXE", "SETUP.exe", "--from",
-                                           "OLD.EXE", "--full",  "--stub",    "stub.exe"};
-    std::vector<std::string> steps;
-    std::size_t size = 1 << 20;
-    for (; size <= (64u << 20) && steps.size() < 4; size *= 2) {
+    Shown shown;
+    for (std::size_t size = 1 << 20; size <= (64u << 20) && shown.steps.size() < 4; size *= 2) {
         SCOPED_TRACE(size);
         WriteBuilds(size);
-        const ChildRun run = RunChild(dir_.string(), args, true);
+        const ChildRun run = RunChild(dir_.string(), kSetupArgs, true);
         ASSERT_EQ(run.code, 0) << run.output;
-        steps = ShownSteps(run.output);
-        EXPECT_EQ(run.output.rfind("SETUP.exe: ", 0) == 0, steps.empty()) << "the summary ends the output";
-        // Once a step shows, every step after it shows too, in order.
-        ASSERT_LE(steps.size(), all.size()) << run.output;
-        EXPECT_EQ(steps, std::vector<std::string>(all.end() - std::ptrdiff_t(steps.size()), all.end())) << run.output;
+        shown = ShownLines(run.output);
+        EXPECT_EQ(shown.last.rfind("SETUP.exe: ", 0), 0u) << "the summary ends the output";
+        // Once a step shows, every step after it shows too, in order, and ends at 100%.
+        ASSERT_LE(shown.steps.size(), kSetupSteps.size()) << run.output;
+        EXPECT_EQ(shown.steps,
+                  std::vector<std::string>(kSetupSteps.end() - std::ptrdiff_t(shown.steps.size()), kSetupSteps.end()))
+            << run.output;
+        EXPECT_EQ(shown.ends, std::vector<int>(shown.steps.size(), 100)) << run.output;
     }
-    ASSERT_GE(steps.size(), 4u) << "no run of up to 64 MB took long enough to show several steps";
+    ASSERT_GE(shown.steps.size(), 4u) << "no run of up to 64 MB took long enough to show several steps";
 
     // The same run with its error output on a pipe shows nothing.
-    const ChildRun piped = RunChild(dir_.string(), args, false);
+    const ChildRun piped = RunChild(dir_.string(), kSetupArgs, false);
     EXPECT_EQ(piped.code, 0);
     EXPECT_EQ(piped.output, "");
+}
+
+// Interrupted while a step's line is open, the packer ends that line before
+// its own message, and leaves no output.
+TEST_F(PackerProgress, AnInterruptEndsTheOpenLineFirst) {
+    ChildRun run;
+    for (std::size_t size = 1 << 20; size <= (64u << 20) && run.code != kInterruptedExit; size *= 2) {
+        SCOPED_TRACE(size);
+        WriteBuilds(size);
+        test_inputs::fs::remove(dir_ / "SETUP.exe");  // made by a run that ended before it showed a line
+        run = RunChild(dir_.string(), kSetupArgs, true, true);
+    }
+    ASSERT_EQ(run.code, kInterruptedExit) << "no run of up to 64 MB showed a progress line before it ended";
+    const Shown shown = ShownLines(run.output);
+    EXPECT_EQ(shown.last, "packer: interrupted; the unfinished output was removed") << run.output;
+    ASSERT_FALSE(shown.steps.empty()) << run.output;
+    EXPECT_FALSE(test_inputs::fs::exists(dir_ / "SETUP.exe"));
 }
 
 }  // namespace

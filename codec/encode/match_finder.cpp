@@ -16,7 +16,8 @@
 // open, is kept and searched in the second stage.
 //
 // Progress is reported from the calling thread: the work on the second core
-// counts its positions where that thread reads them.
+// counts its positions where that thread reads them, and the calling thread
+// goes on reporting them when its own part is done first.
 #include "match_finder.h"
 
 #include <algorithm>
@@ -175,19 +176,27 @@ std::vector<MatchSet> FindMatches(const std::uint8_t* data, std::size_t size, co
     const LargeArray<ChainFacts> facts = NewLargeArray<ChainFacts>(size);
     const LargeArray<std::int32_t> sa = NewLargeArray<std::int32_t>(size);
     const LargeArray<std::int32_t> rank = NewLargeArray<std::int32_t>(size);
-    // Sorting is done when the chains are walked too.
+    // Sorting is done when the chains are walked too; a sort done first
+    // tells how far they have come while it waits.
     DoneCount walked{0};
+    double sorted = 0;
+    auto sortingState = [&] { return std::min(sorted, walked.load(std::memory_order_relaxed) / all); };
     SortProgressFn sorting;
+    std::function<void()> waitingForChains;
     if (progress) {
         progress(PackStep::kSorting, 0);
         sorting = [&](double done) {
-            progress(PackStep::kSorting, std::min(done, walked.load(std::memory_order_relaxed) / all));
+            sorted = done;
+            progress(PackStep::kSorting, sortingState());
         };
+        waitingForChains = [&] { progress(PackStep::kSorting, sortingState()); };
     }
     RunTogether([&] { WalkChains(data, n, facts.get(), walked); },
-                [&] { SortSuffixes(data, size, sa.get(), rank.get(), sorting); });
+                [&] { SortSuffixes(data, size, sa.get(), rank.get(), sorting); }, waitingForChains);
     if (progress) progress(PackStep::kSorting, 1);
 
+    // Each half counts its positions; the first half's thread reports both,
+    // and goes on reporting while it waits for the second.
     const std::int32_t middle = n / 2;
     DoneCount firstHalf{0}, secondHalf{0};
     std::function<void()> matching;
@@ -202,7 +211,8 @@ std::vector<MatchSet> FindMatches(const std::uint8_t* data, std::size_t size, co
         [&] { SearchWindows(data, n, sa.get(), rank.get(), facts.get(), middle, n, result.data(), secondHalf, {}); },
         [&] {
             SearchWindows(data, n, sa.get(), rank.get(), facts.get(), 0, middle, result.data(), firstHalf, matching);
-        });
+        },
+        matching);
     if (progress) progress(PackStep::kMatching, 1);
     return result;
 }

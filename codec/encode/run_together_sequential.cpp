@@ -5,8 +5,9 @@
 #include <exception>
 
 // The same outcome in sequence: main runs even when the helper failed, and
-// a failure of main is the one that goes on.
-void RunTogether(const std::function<void()>& helper, const std::function<void()>& main) {
+// a failure of main is the one that goes on. Main never waits for the
+// helper, so `waiting` is never called.
+void RunTogether(const std::function<void()>& helper, const std::function<void()>& main, const std::function<void()>&) {
     std::exception_ptr helperFailure;
     try {
         helper();

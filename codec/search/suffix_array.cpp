@@ -12,71 +12,11 @@
 
 #include "exceptions.h"
 #include "search_messages.h"
+#include "sort_meter.h"
 
 namespace {
 
-// What a pass costs per position, relative to the others, as timed on
-// executables of 60 MB: the induction passes read the result out of order
-// and the naming compares substrings far apart; classifying reads in order.
-constexpr double kClassifyWeight = 1, kCollectWeight = 1, kMapWeight = 2, kInduceLWeight = 3, kInduceSWeight = 4,
-                 kNameWeight = 5;
-constexpr double kLevelWeight =
-    kClassifyWeight + 2 * (kInduceLWeight + kInduceSWeight) + kCollectWeight + kNameWeight + kMapWeight;
-// The levels below one, against the level itself: each reduced text has been
-// a quarter to a third of the text above it.
-constexpr double kDeeper = 0.4;
-constexpr std::int64_t kTickMask = (1 << 20) - 1;  // positions between reports
-
-// The sort's work done and expected, in weighed positions.
-class SortMeter {
-public:
-    SortMeter(const SortProgressFn& report, std::int32_t n)
-        : report_(report), expected_(kLevelWeight * (1 + kDeeper) * double(n)) {}
-
-    void Add(double units) {
-        done_ += units;
-        if (!report_) return;
-        shown_ = std::max(shown_, std::min(done_ / expected_, kMost));
-        report_(shown_);
-    }
-    // A level of n positions has named its LMS substrings: what was expected
-    // of the levels below it becomes what a level of n1 positions and those
-    // below it cost, or nothing when every name is unique.
-    void Reduced(std::int32_t n, std::int32_t n1, bool recurses) {
-        expected_ += (recurses ? kLevelWeight * (1 + kDeeper) * double(n1) : 0) - kLevelWeight * kDeeper * double(n);
-        expected_ = std::max(expected_, 1.0);
-    }
-    void End() {
-        if (report_) report_(1.0);
-    }
-
-private:
-    static constexpr double kMost = 0.99;  // until the sort has ended
-
-    const SortProgressFn& report_;
-    double expected_, done_ = 0, shown_ = 0;
-};
-
-// One pass over a level, counted into the meter every 2^20 positions.
-class Pass {
-public:
-    Pass(SortMeter& meter, double weight) : meter_(meter), weight_(weight) {}
-    // k positions of the pass are done.
-    void At(std::int64_t k) {
-        if ((k & kTickMask) == 0 && k > counted_) Count(k);
-    }
-    void End(std::int64_t total) { Count(total); }
-
-private:
-    void Count(std::int64_t k) {
-        meter_.Add(weight_ * double(k - counted_));
-        counted_ = k;
-    }
-
-    SortMeter& meter_;
-    double weight_;
-    std::int64_t counted_ = 0;
-};
+using namespace sortmeter;
 
 class TypeBits {
 public:
@@ -99,20 +39,24 @@ public:
         // Sort the LMS substrings: seed each at its bucket end, then induce.
         std::fill(sa_, sa_ + n_, -1);
         BucketEnds();
-        for (std::int32_t i = n_ - 1; i >= 1; --i)
+        Pass seed(meter_, kSeedWeight * kPerPosition);
+        for (std::int32_t i = n_ - 1; i >= 1; --i) {
             if (IsLms(i)) sa_[--bucket_[std::size_t(s_[i])]] = i;
+            seed.At(n_ - i);
+        }
+        seed.End(n_);
         InduceL();
         InduceS();
 
         std::int32_t n1 = 0;
-        Pass collect(meter_, kCollectWeight);
+        Pass collect(meter_, kCollectWeight * kPerPosition);
         for (std::int32_t i = 0; i < n_; ++i) {
             if (IsLms(sa_[i])) sa_[n1++] = sa_[i];
             collect.At(i);
         }
         collect.End(n_);
         const std::int32_t names = NameLmsSubstrings(n1);
-        meter_.Reduced(n_, n1, names < n1);
+        meter_.Reduced(kPerPosition, n_, n1, names < n1);
 
         // The reduced string occupies the tail of the result, its suffix
         // array the head; n1 <= n/2 keeps the two apart.
@@ -124,7 +68,7 @@ public:
         }
 
         // Map reduced suffixes back to LMS positions, in sorted order.
-        Pass map(meter_, kMapWeight);
+        Pass map(meter_, kMapWeight * kPerPosition);
         for (std::int32_t i = 1, j = 0; i < n_; ++i) {
             if (IsLms(i)) s1[j++] = i;
             map.At(i);
@@ -134,19 +78,25 @@ public:
 
         std::fill(sa_ + n1, sa_ + n_, -1);
         BucketEnds();
+        Pass seedSorted(meter_, kSeedWeight * kPerPosition * double(n_) / double(std::max(n1, 1)));
         for (std::int32_t i = n1 - 1; i >= 0; --i) {
             std::int32_t j = sa_[i];
             sa_[i] = -1;
             sa_[--bucket_[std::size_t(s_[j])]] = j;
+            seedSorted.At(n1 - i);
         }
+        seedSorted.End(n1);
         InduceL();
         InduceS();
     }
 
 private:
+    // What a position costs here against one of the input (sort_meter.h).
+    static constexpr double kPerPosition = sizeof(Char) == 1 ? 1 : kReducedCost;
+
     void ClassifyAndCount() {
         // The last suffix is L: the end marker after it is smaller.
-        Pass pass(meter_, kClassifyWeight);
+        Pass pass(meter_, kClassifyWeight * kPerPosition);
         for (std::int32_t i = n_ - 2; i >= 0; --i) {
             if (s_[i] < s_[i + 1] || (s_[i] == s_[i + 1] && isSType_.Get(i + 1))) isSType_.Set(i);
             pass.At(n_ - i);
@@ -178,7 +128,7 @@ private:
     void InduceL() {
         BucketHeads();
         sa_[bucket_[std::size_t(s_[n_ - 1])]++] = n_ - 1;
-        Pass pass(meter_, kInduceLWeight);
+        Pass pass(meter_, kInduceLWeight * kPerPosition);
         for (std::int32_t i = 0; i < n_; ++i) {
             std::int32_t j = sa_[i] - 1;
             if (j >= 0 && !isSType_.Get(j)) sa_[bucket_[std::size_t(s_[j])]++] = j;
@@ -190,7 +140,7 @@ private:
     // Right to left: each S suffix from the suffix one after it.
     void InduceS() {
         BucketEnds();
-        Pass pass(meter_, kInduceSWeight);
+        Pass pass(meter_, kInduceSWeight * kPerPosition);
         for (std::int32_t i = n_ - 1; i >= 0; --i) {
             std::int32_t j = sa_[i] - 1;
             if (j >= 0 && isSType_.Get(j)) sa_[--bucket_[std::size_t(s_[j])]] = j;
@@ -218,7 +168,7 @@ private:
         std::int32_t name = 0, previous = -1;
         // The comparisons run over the whole text: each substring counts
         // its share of the positions.
-        Pass pass(meter_, kNameWeight * double(n_) / double(std::max(n1, 1)));
+        Pass pass(meter_, kNameWeight * kPerPosition * double(n_) / double(std::max(n1, 1)));
         for (std::int32_t i = 0; i < n1; ++i) {
             std::int32_t pos = sa_[i];
             if (previous < 0 || !SameLmsSubstring(previous, pos)) ++name;

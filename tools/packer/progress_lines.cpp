@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "interrupt.h"
 #include "message_format.h"
 #include "messages.h"
 
@@ -44,14 +45,19 @@ void ProgressLines::End() {
     if (!counting_) figure_ = 100;
     Refresh();
     inStep_ = false;
-    if (open_) err_ << '\n' << std::flush;
-    open_ = false;
+    CloseLine();
 }
 
 void ProgressLines::Break() {
     inStep_ = false;
-    if (open_) err_ << '\n' << std::flush;
+    CloseLine();
+}
+
+void ProgressLines::CloseLine() {
+    if (!open_) return;
+    err_ << '\n' << std::flush;
     open_ = false;
+    SetErrorLineOpen(false);
 }
 
 void ProgressLines::Refresh() {
@@ -64,6 +70,7 @@ void ProgressLines::Refresh() {
             ? FormatText(packer_msg::kProgressBytes, {label_, std::to_string(figure_ >> 20), std::to_string(seconds)})
             : FormatText(packer_msg::kProgress, {label_, std::to_string(figure_), std::to_string(seconds)});
     if (text == shown_) return;
+    if (!open_) SetErrorLineOpen(true);
     err_ << '\r' << text << std::flush;
     shown_ = text;
     open_ = true;

@@ -5,6 +5,7 @@
 // ends, so every line stays whole. Nothing shows until the command has run
 // for a second; from then on every step has its line. A line only grows
 // (its figures only rise), so rewriting it leaves nothing of the one before.
+// An interrupt ends an open line before its own (interrupt.h).
 #pragma once
 
 #include <chrono>
@@ -39,6 +40,7 @@ public:
 
 private:
     void Refresh();
+    void CloseLine();
 
     std::ostream& err_;
     bool enabled_;

@@ -24,3 +24,7 @@ void InstallInterruptHandlers();
 int RegisterTempFile(const std::string& path);
 // Forgets a slot (before the file is renamed or removed); -1 is ignored.
 void UnregisterTempFile(int slot);
+
+// Whether the error output ends in a line without its line break (a
+// progress line): the handler then ends that line before writing its own.
+void SetErrorLineOpen(bool open);

@@ -1,5 +1,6 @@
 // Interrupt handling on POSIX: SIGINT, SIGTERM and SIGHUP remove the
 // registered temporary files with unlink() and end with _exit().
+#include <atomic>
 #include <climits>
 #include <csignal>
 
@@ -12,10 +13,12 @@
 namespace {
 
 TempFileSlots<char, PATH_MAX> slots;
+std::atomic<bool> errorLineOpen{false};  // lock-free, so the handler may read it
 
 extern "C" void OnInterrupt(int) {
     slots.RemoveAll([](const char* path) { ::unlink(path); });
-    const ssize_t written = ::write(STDERR_FILENO, packer_os_msg::kInterrupted, sizeof packer_os_msg::kInterrupted - 1);
+    ssize_t written = errorLineOpen ? ::write(STDERR_FILENO, "\n", 1) : 0;
+    written = ::write(STDERR_FILENO, packer_os_msg::kInterrupted, sizeof packer_os_msg::kInterrupted - 1);
     (void)written;
     ::_exit(kInterruptedExit);
 }
@@ -32,3 +35,5 @@ void InstallInterruptHandlers() {
 int RegisterTempFile(const std::string& path) { return slots.Register(path.data(), path.size()); }
 
 void UnregisterTempFile(int slot) { slots.Unregister(slot); }
+
+void SetErrorLineOpen(bool open) { errorLineOpen = open; }

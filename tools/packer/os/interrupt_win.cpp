@@ -6,6 +6,8 @@
 // process's handles close.
 #include <windows.h>
 
+#include <atomic>
+
 #include "interrupt.h"
 #include "os_messages.h"
 #include "temp_file_slots.h"
@@ -14,10 +16,12 @@
 namespace {
 
 TempFileSlots<wchar_t, 32768> slots;  // the longest path Windows takes, in UTF-16 units
+std::atomic<bool> errorLineOpen{false};
 
 BOOL WINAPI OnControl(DWORD) {
     slots.RemoveAll([](const wchar_t* path) { ::DeleteFileW(path); });
     DWORD written = 0;
+    if (errorLineOpen) ::WriteFile(::GetStdHandle(STD_ERROR_HANDLE), "\n", 1, &written, nullptr);
     ::WriteFile(::GetStdHandle(STD_ERROR_HANDLE), packer_os_msg::kInterrupted,
                 DWORD(sizeof packer_os_msg::kInterrupted - 1), &written, nullptr);
     ::TerminateProcess(::GetCurrentProcess(), kInterruptedExit);
@@ -34,3 +38,5 @@ int RegisterTempFile(const std::string& path) {
 }
 
 void UnregisterTempFile(int slot) { slots.Unregister(slot); }
+
+void SetErrorLineOpen(bool open) { errorLineOpen = open; }

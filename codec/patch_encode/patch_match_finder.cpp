@@ -24,11 +24,11 @@ MatchFinder::MatchFinder(const std::uint8_t* data, std::uint32_t oldSize, std::u
     constexpr double kInsertShare = 0.03;
     constexpr std::uint32_t kReportPlaces = 1u << 20;
     if (progress) progress(0);
-    sa_.resize(total_);
-    rank_.resize(total_);
+    sa_.reset(new std::int32_t[total_]);
+    rank_.reset(new std::int32_t[total_]);
     SortProgressFn sorting;
     if (progress) sorting = [&progress](double done) { progress((1 - kInsertShare) * done); };
-    SortSuffixes(data, total_, sa_.data(), rank_.data(), sorting);
+    SortSuffixes(data, total_, sa_.get(), rank_.get(), sorting);
     inserted_ = std::make_unique<RankSet>(std::max<std::uint32_t>(total_, 1));
     while (next_ < oldSize) {
         InsertUpTo(std::min(oldSize, next_ + kReportPlaces));

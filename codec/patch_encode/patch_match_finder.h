@@ -39,7 +39,7 @@ private:
 
     const std::uint8_t* data_;
     std::uint32_t oldSize_, total_;
-    std::vector<std::int32_t> sa_, rank_;
+    std::unique_ptr<std::int32_t[]> sa_, rank_;  // not cleared: the sort writes them whole
     std::unique_ptr<RankSet> inserted_;
     std::uint32_t next_ = 0;  // positions below this are in the set
 };

@@ -5,7 +5,7 @@
 // once its reduced text's length is known, what a level of that length and
 // those below it cost. The weights were timed on executables of 60 MB: the
 // induction passes and the naming reach far into the result and the text;
-// classifying and seeding read in order.
+// classifying, clearing and seeding go through it in order.
 #pragma once
 
 #include <algorithm>
@@ -15,10 +15,10 @@
 
 namespace sortmeter {
 
-constexpr double kClassifyWeight = 1, kSeedWeight = 1, kInduceLWeight = 2, kInduceSWeight = 5, kCollectWeight = 1,
-                 kNameWeight = 4, kMapWeight = 1;
-constexpr double kLevelWeight =
-    kClassifyWeight + 2 * (kSeedWeight + kInduceLWeight + kInduceSWeight) + kCollectWeight + kNameWeight + kMapWeight;
+constexpr double kClassifyWeight = 1, kClearWeight = 0.5, kSeedWeight = 1, kInduceLWeight = 2, kInduceSWeight = 5,
+                 kCollectWeight = 1, kNameWeight = 4, kMapWeight = 1;
+constexpr double kLevelWeight = kClassifyWeight + 2 * (kClearWeight + kSeedWeight + kInduceLWeight + kInduceSWeight) +
+                                kCollectWeight + kNameWeight + kMapWeight;
 constexpr double kReducedCost = 1.4;  // a position of a reduced text (four-byte names) against one of the input
 constexpr double kBelowShare = 0.5;   // the levels below a level against the level
 constexpr std::int64_t kTickMask = (1 << 20) - 1;  // positions between counts

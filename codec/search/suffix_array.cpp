@@ -37,7 +37,7 @@ public:
     void Run() {
         ClassifyAndCount();
         // Sort the LMS substrings: seed each at its bucket end, then induce.
-        std::fill(sa_, sa_ + n_, -1);
+        Clear(0, n_);
         BucketEnds();
         Pass seed(meter_, kSeedWeight * kPerPosition);
         for (std::int32_t i = n_ - 1; i >= 1; --i) {
@@ -76,7 +76,7 @@ public:
         for (std::int32_t i = 0; i < n1; ++i) sa_[i] = s1[sa_[i]];
         map.End(n_);
 
-        std::fill(sa_ + n1, sa_ + n_, -1);
+        Clear(n1, n_);
         BucketEnds();
         Pass seedSorted(meter_, kSeedWeight * kPerPosition * double(n_) / double(std::max(n1, 1)));
         for (std::int32_t i = n1 - 1; i >= 0; --i) {
@@ -93,6 +93,18 @@ public:
 private:
     // What a position costs here against one of the input (sort_meter.h).
     static constexpr double kPerPosition = sizeof(Char) == 1 ? 1 : kReducedCost;
+
+    // Sets sa[from, to) to -1 a piece at a time: the first touch of a fresh
+    // result costs its pages.
+    void Clear(std::int32_t from, std::int32_t to) {
+        Pass pass(meter_, kClearWeight * kPerPosition);
+        for (std::int64_t at = from; at < to; at += kTickMask + 1) {
+            const std::int64_t end = std::min<std::int64_t>(to, at + kTickMask + 1);
+            std::fill(sa_ + at, sa_ + end, -1);
+            pass.At(end - from);
+        }
+        pass.End(to - from);
+    }
 
     void ClassifyAndCount() {
         // The last suffix is L: the end marker after it is smaller.
@@ -206,15 +218,20 @@ void BuildSuffixArray(const std::uint8_t* data, std::size_t size, std::int32_t* 
 void SortSuffixes(const std::uint8_t* data, std::size_t size, std::int32_t* sa, std::int32_t* rank,
                   const SortProgressFn& progress) {
     // The ranks take an eighth of the time: one write out of order per
-    // position.
-    constexpr double kRankShare = 0.12;
+    // position, after the pages are touched in order (a piece at a time).
+    constexpr double kRankShare = 0.12, kTouchShare = 0.01;
     SortProgressFn sorting;
     if (progress) sorting = [&progress](double done) { progress(done < 1 ? (1 - kRankShare) * done : 1 - kRankShare); };
     BuildSuffixArray(data, size, sa, sorting);
+    constexpr std::size_t kPiece = std::size_t(kTickMask) + 1;
+    for (std::size_t at = 0; at < size; at += kPiece) {
+        std::fill(rank + at, rank + std::min(size, at + kPiece), 0);
+        if (progress) progress(1 - kRankShare + kTouchShare * double(at) / double(size));
+    }
     for (std::size_t r = 0; r < size; ++r) {
         rank[std::size_t(sa[r])] = std::int32_t(r);
         if (progress && (r & std::size_t(kTickMask)) == std::size_t(kTickMask))
-            progress(1 - kRankShare + kRankShare * double(r) / double(size));
+            progress(1 - kRankShare + kTouchShare + (kRankShare - kTouchShare) * double(r) / double(size));
     }
     if (progress) progress(1.0);
 }

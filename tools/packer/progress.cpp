@@ -1,6 +1,8 @@
 // The steps of reading, packing and patching, each on its progress line.
 #include "progress.h"
 
+#include <utility>
+
 #include "encoder.h"
 #include "message_format.h"
 #include "messages.h"
@@ -24,7 +26,13 @@ const char* PackStepName(PackStep step) {
 }
 
 const char* PatchStepName(PatchStep step) {
-    return step == PatchStep::kSorting ? packer_msg::kSortingStep : packer_msg::kCodingStep;
+    switch (step) {
+    case PatchStep::kSorting:
+        return packer_msg::kSortingStep;
+    case PatchStep::kCoding:
+        break;
+    }
+    return packer_msg::kCodingStep;
 }
 
 // Begins a line for each step an encoder reports, `what` naming the work.

@@ -12,6 +12,7 @@
 #include "pe_resources.h"
 #include "setup_contents.h"
 #include "setup_image.h"
+#include "setup_stub.h"
 #include "version_info.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -32,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (const ResourceLeaf& leaf : tree.leaves)
             if (leaf.type == ResourceKey::Id(kRtVersion)) {
                 try {
-                    (void)VersionString(leaf.data, "KitVersion");
+                    (void)VersionString(leaf.data, setup_stub::kKitVersionKey);
                 } catch (const PeError&) {
                 }
             }

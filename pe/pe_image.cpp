@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "byte_order.h"
+#include "pe_messages.h"
 
 namespace {
 
@@ -21,22 +22,22 @@ void RequirePe(bool condition, const char* what) {
 }
 
 std::uint16_t LoadLE16(const Bytes& b, std::size_t at) {
-    RequirePe(Fits(b, at, 2), "the headers run past the end of the file");
+    RequirePe(Fits(b, at, 2), pe_msg::kHeadersPastEnd);
     return LoadU16LE(b.data() + at);
 }
 
 std::uint32_t LoadLE32(const Bytes& b, std::size_t at) {
-    RequirePe(Fits(b, at, 4), "the headers run past the end of the file");
+    RequirePe(Fits(b, at, 4), pe_msg::kHeadersPastEnd);
     return LoadU32LE(b.data() + at);
 }
 
 void StoreLE16(Bytes& b, std::size_t at, std::uint16_t value) {
-    RequirePe(at <= b.size() && b.size() - at >= 2, "a field lies past the end of the image");
+    RequirePe(at <= b.size() && b.size() - at >= 2, pe_msg::kFieldPastEnd);
     StoreU16LE(b.data() + at, value);
 }
 
 void StoreLE32(Bytes& b, std::size_t at, std::uint32_t value) {
-    RequirePe(at <= b.size() && b.size() - at >= 4, "a field lies past the end of the image");
+    RequirePe(at <= b.size() && b.size() - at >= 4, pe_msg::kFieldPastEnd);
     StoreU32LE(b.data() + at, value);
 }
 
@@ -48,7 +49,7 @@ bool HasPeHeaders(const Bytes& image) {
 }
 
 PeLayout ReadPeLayout(const Bytes& image) {
-    RequirePe(HasPeHeaders(image), "no MZ/PE headers");
+    RequirePe(HasPeHeaders(image), pe_msg::kNoPeHeaders);
     PeLayout pe;
     pe.ntOffset = LoadLE32(image, 0x3C);
     const std::size_t fileHeader = pe.ntOffset + 4;
@@ -57,10 +58,10 @@ PeLayout ReadPeLayout(const Bytes& image) {
     const std::uint16_t optionalSize = LoadLE16(image, fileHeader + 16);
     pe.characteristics = LoadLE16(image, fileHeader + 18);
     pe.optionalOffset = fileHeader + kFileHeaderSize;
-    RequirePe(Fits(image, pe.optionalOffset, optionalSize), "the optional header runs past the end of the file");
+    RequirePe(Fits(image, pe.optionalOffset, optionalSize), pe_msg::kOptionalHeaderPastEnd);
 
     const std::uint16_t magic = LoadLE16(image, pe.optionalOffset);
-    RequirePe(magic == kMagicPe32 || magic == kMagicPe32Plus, "unknown optional header");
+    RequirePe(magic == kMagicPe32 || magic == kMagicPe32Plus, pe_msg::kUnknownOptionalHeader);
     pe.pe32Plus = magic == kMagicPe32Plus;
     const std::size_t o = pe.optionalOffset;
     pe.sizeOfInitializedDataOffset = o + 8;
@@ -72,17 +73,16 @@ PeLayout ReadPeLayout(const Bytes& image) {
     pe.subsystem = LoadLE16(image, o + 68);
     const std::size_t countOffset = o + (pe.pe32Plus ? 108 : 92);
     pe.dataDirectoryOffset = countOffset + 4;
-    RequirePe(countOffset + 4 <= o + optionalSize, "the optional header is too short");
+    RequirePe(countOffset + 4 <= o + optionalSize, pe_msg::kOptionalHeaderShort);
     pe.dataDirectoryCount = LoadLE32(image, countOffset);
-    RequirePe(pe.dataDirectoryCount <= (o + optionalSize - pe.dataDirectoryOffset) / 8,
-              "the data directories run past the optional header");
+    RequirePe(pe.dataDirectoryCount <= (o + optionalSize - pe.dataDirectoryOffset) / 8, pe_msg::kDirectoriesPastHeader);
     RequirePe(pe.fileAlignment >= 512 && (pe.fileAlignment & (pe.fileAlignment - 1)) == 0 &&
                   pe.sectionAlignment >= pe.fileAlignment && (pe.sectionAlignment & (pe.sectionAlignment - 1)) == 0,
-              "unusual section or file alignment");
+              pe_msg::kUnusualAlignment);
 
     const std::size_t table = o + optionalSize;
-    RequirePe(Fits(image, table, sectionCount * kSectionHeaderSize), "the section table runs past the end of the file");
-    RequirePe(table + sectionCount * kSectionHeaderSize <= pe.sizeOfHeaders, "the section table runs past the headers");
+    RequirePe(Fits(image, table, sectionCount * kSectionHeaderSize), pe_msg::kSectionTablePastEnd);
+    RequirePe(table + sectionCount * kSectionHeaderSize <= pe.sizeOfHeaders, pe_msg::kSectionTablePastHeaders);
     std::uint32_t nextRva = 0;
     for (std::uint16_t i = 0; i < sectionCount; ++i) {
         const std::size_t h = table + i * kSectionHeaderSize;
@@ -95,11 +95,11 @@ PeLayout ReadPeLayout(const Bytes& image) {
         s.characteristics = LoadLE32(image, h + 36);
         s.headerOffset = h;
         RequirePe(s.virtualAddress >= nextRva && s.virtualAddress % pe.sectionAlignment == 0,
-                  "the sections are not in address order");
+                  pe_msg::kSectionsOutOfOrder);
         RequirePe(s.rawSize == 0 || (Fits(image, s.rawPointer, s.rawSize) && s.rawPointer >= pe.sizeOfHeaders),
-                  "a section's bytes lie outside the file");
+                  pe_msg::kSectionOutsideFile);
         const std::uint64_t end = std::uint64_t(s.virtualAddress) + std::max(s.virtualSize, s.rawSize);
-        RequirePe(end < (std::uint64_t(1) << 32), "a section lies outside the address space");
+        RequirePe(end < (std::uint64_t(1) << 32), pe_msg::kSectionOutsideAddressSpace);
         nextRva = std::uint32_t(end);
         pe.sections.push_back(s);
     }
@@ -122,9 +122,9 @@ const PeSection* PeLayout::SectionAt(std::uint32_t rva) const {
 
 std::size_t PeLayout::FileOffset(std::uint32_t rva, std::uint32_t size) const {
     const PeSection* s = SectionAt(rva);
-    RequirePe(s != nullptr, "an address lies in no section");
+    RequirePe(s != nullptr, pe_msg::kAddressInNoSection);
     const std::uint32_t within = rva - s->virtualAddress;
-    RequirePe(within <= s->rawSize && size <= s->rawSize - within, "an address lies outside its section's file bytes");
+    RequirePe(within <= s->rawSize && size <= s->rawSize - within, pe_msg::kAddressOutsideFileBytes);
     return std::size_t(s->rawPointer) + within;
 }
 

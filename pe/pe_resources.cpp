@@ -20,9 +20,9 @@ public:
     // in the rest of its section's file bytes.
     TreeReader(const Bytes& image, const PeLayout& pe, std::uint32_t rva) : image_(image), pe_(pe) {
         const PeSection* s = pe.SectionAt(rva);
-        RequirePe(s != nullptr, "the resource directory lies in no section");
+        RequirePe(s != nullptr, pe_msg::kResourcesInNoSection);
         const std::uint32_t within = rva - s->virtualAddress;
-        RequirePe(within < s->rawSize, "the resource directory lies outside its section's file bytes");
+        RequirePe(within < s->rawSize, pe_msg::kResourcesOutsideFileBytes);
         start_ = std::size_t(s->rawPointer) + within;
         size_ = s->rawSize - within;
     }
@@ -36,7 +36,7 @@ public:
         for (const auto& [typeKey, typeDir] : Entries(0, true))
             for (const auto& [nameKey, nameDir] : Entries(typeDir, true))
                 for (const auto& [langKey, dataEntry] : Entries(nameDir, false)) {
-                    RequirePe(!langKey.IsName(), "a resource language is a name");
+                    RequirePe(!langKey.IsName(), pe_msg::kResourceLanguageName);
                     ResourceLeaf leaf;
                     leaf.type = typeKey;
                     leaf.name = nameKey;
@@ -55,22 +55,22 @@ public:
 
 private:
     std::uint16_t Load16(std::size_t offset) const {
-        RequirePe(offset + 2 <= size_, "the resource directory runs past its section");
+        RequirePe(offset + 2 <= size_, pe_msg::kResourcesPastSection);
         return LoadLE16(image_, start_ + offset);
     }
     std::uint32_t Load32(std::size_t offset) const {
-        RequirePe(offset + 4 <= size_, "the resource directory runs past its section");
+        RequirePe(offset + 4 <= size_, pe_msg::kResourcesPastSection);
         return LoadLE32(image_, start_ + offset);
     }
 
     ResourceKey KeyAt(std::uint32_t nameField) const {
         if (!(nameField & kHighBit)) {
-            RequirePe(nameField <= 0xFFFF, "a resource id is out of range");
+            RequirePe(nameField <= 0xFFFF, pe_msg::kResourceIdRange);
             return ResourceKey::Id(std::uint16_t(nameField));
         }
         const std::size_t at = nameField & ~kHighBit;
         const std::uint16_t length = Load16(at);
-        RequirePe(length > 0, "a resource name is empty");
+        RequirePe(length > 0, pe_msg::kResourceNameEmpty);
         ResourceKey key;
         for (std::uint16_t i = 0; i < length; ++i) key.name += char16_t(Load16(at + 2 + 2 * std::size_t(i)));
         return key;
@@ -83,18 +83,18 @@ private:
     std::vector<std::pair<ResourceKey, std::size_t>> Entries(std::size_t offset, bool wantDirectories) {
         RequirePe(visited_.insert(offset).second, pe_msg::kResourceLoop);
         const std::size_t count = std::size_t(Load16(offset + 12)) + Load16(offset + 14);
-        RequirePe(offset + kDirectorySize + count * kEntrySize <= size_, "a resource directory runs past its section");
+        RequirePe(offset + kDirectorySize + count * kEntrySize <= size_, pe_msg::kResourceDirectoryPastSection);
         std::vector<std::pair<ResourceKey, std::size_t>> entries;
         std::set<ResourceKey> keys;
         for (std::size_t i = 0; i < count; ++i) {
             const std::size_t e = offset + kDirectorySize + i * kEntrySize;
             const std::uint32_t target = Load32(e + 4);
-            RequirePe(bool(target & kHighBit) == wantDirectories, "the resource tree is not three levels deep");
+            RequirePe(bool(target & kHighBit) == wantDirectories, pe_msg::kResourceTreeDepth);
             const std::size_t child = target & ~kHighBit;
             RequirePe(child + (wantDirectories ? kDirectorySize : kDataEntrySize) <= size_,
-                      "a resource entry points outside its section");
+                      pe_msg::kResourceEntryOutside);
             ResourceKey key = KeyAt(Load32(e));
-            RequirePe(keys.insert(key).second, "a resource directory repeats an entry");
+            RequirePe(keys.insert(key).second, pe_msg::kResourceRepeated);
             entries.emplace_back(std::move(key), child);
         }
         return entries;
@@ -147,7 +147,7 @@ Bytes WriteResources(const ResourceTree& tree, std::uint32_t sectionRva) {
     std::map<ResourceKey, Names> types;
     for (const ResourceLeaf& leaf : tree.leaves) {
         const ResourceLeaf*& slot = types[leaf.type][leaf.name][leaf.language];
-        RequirePe(slot == nullptr, "a resource is given twice");
+        RequirePe(slot == nullptr, pe_msg::kResourceGivenTwice);
         slot = &leaf;
     }
 

@@ -11,6 +11,7 @@
 
 #include "pe_image.h"
 #include "pe_resources.h"
+#include "setup_stub.h"
 
 struct StubShape {
     bool pe32Plus = false;
@@ -27,8 +28,10 @@ struct StubShape {
 inline std::vector<ResourceLeaf> StubForms() {
     const auto rcData = ResourceKey::Id(kRtRcData);
     return {
-        {rcData, ResourceKey::Name("TFORM1"), 1033, 0, Bytes{'o', 'b', 'j', 'e', 'c', 't', ' ', '1'}},
-        {rcData, ResourceKey::Name("TFORM3"), 1033, 0, Bytes{'o', 'b', 'j', 'e', 'c', 't', ' ', '3'}},
+        {rcData, ResourceKey::Name(setup_stub::kMainFormResource), 1033, 0,
+         Bytes{'o', 'b', 'j', 'e', 'c', 't', ' ', '1'}},
+        {rcData, ResourceKey::Name(setup_stub::kNoticeFormResource), 1033, 0,
+         Bytes{'o', 'b', 'j', 'e', 'c', 't', ' ', '3'}},
         {ResourceKey::Id(24), ResourceKey::Id(1), 1033, 0, Bytes(300, '<')},
     };
 }

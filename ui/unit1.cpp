@@ -15,6 +15,7 @@
 #include "patch_update.h"
 #include "payload_checksum.h"
 #include "screen.h"
+#include "setup_stub.h"
 #include "texts.h"
 #include "unit3.h"
 
@@ -32,7 +33,7 @@ static_assert(std::size(kBannerLineTops) == std::size(msg::kBannerLines));
 
 TForm1::TForm1(TApplication* owner) : TForm(owner) {
     LoadFromResource(
-        "TFORM1",
+        setup_stub::kMainFormResource,
         {Field("Image1", Image1), Field("Button1", Button1), Field("Button3", Button3), Field("Button4", Button4)},
         {{"FormCreate", [this](TObject* s) { FormCreate(s); }},
          {"FormShow", [this](TObject* s) { FormShow(s); }},

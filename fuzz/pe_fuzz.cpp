@@ -16,7 +16,7 @@
 #include "version_info.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const Bytes image(data, data + size);
+    const PeBytes image(data, data + size);
     (void)IsWindowsProgram(image);
     const bool setup = IsSetupImage(image);
     try {
@@ -38,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 }
             }
         // The stub's path: the payload resources added, the result read back.
-        const Bytes made = MakeSetupImage(image, {'O', 'V', 0, 0}, {0, 0, 0, 0, 0, 0, 0, 0});
+        const PeBytes made = MakeSetupImage(image, {'O', 'V', 0, 0}, {0, 0, 0, 0, 0, 0, 0, 0});
         if (!IsSetupImage(made)) std::abort();
     } catch (const Exception&) {
     }

@@ -13,7 +13,7 @@ constexpr std::uint16_t kMagicPe32Plus = 0x20B;
 constexpr std::size_t kFileHeaderSize = 20;
 constexpr std::size_t kSectionHeaderSize = 40;
 
-bool Fits(const Bytes& b, std::size_t at, std::size_t size) { return at <= b.size() && size <= b.size() - at; }
+bool Fits(const PeBytes& b, std::size_t at, std::size_t size) { return at <= b.size() && size <= b.size() - at; }
 
 }  // namespace
 
@@ -21,34 +21,34 @@ void RequirePe(bool condition, const char* what) {
     if (!condition) throw PeError(what);
 }
 
-std::uint16_t LoadLE16(const Bytes& b, std::size_t at) {
+std::uint16_t LoadLE16(const PeBytes& b, std::size_t at) {
     RequirePe(Fits(b, at, 2), pe_msg::kHeadersPastEnd);
     return LoadU16LE(b.data() + at);
 }
 
-std::uint32_t LoadLE32(const Bytes& b, std::size_t at) {
+std::uint32_t LoadLE32(const PeBytes& b, std::size_t at) {
     RequirePe(Fits(b, at, 4), pe_msg::kHeadersPastEnd);
     return LoadU32LE(b.data() + at);
 }
 
-void StoreLE16(Bytes& b, std::size_t at, std::uint16_t value) {
+void StoreLE16(PeBytes& b, std::size_t at, std::uint16_t value) {
     RequirePe(at <= b.size() && b.size() - at >= 2, pe_msg::kFieldPastEnd);
     StoreU16LE(b.data() + at, value);
 }
 
-void StoreLE32(Bytes& b, std::size_t at, std::uint32_t value) {
+void StoreLE32(PeBytes& b, std::size_t at, std::uint32_t value) {
     RequirePe(at <= b.size() && b.size() - at >= 4, pe_msg::kFieldPastEnd);
     StoreU32LE(b.data() + at, value);
 }
 
-bool HasPeHeaders(const Bytes& image) {
+bool HasPeHeaders(const PeBytes& image) {
     if (image.size() < 64 || image[0] != 'M' || image[1] != 'Z') return false;
     const std::uint32_t nt = LoadLE32(image, 0x3C);
     return Fits(image, nt, 4 + kFileHeaderSize) && image[nt] == 'P' && image[nt + 1] == 'E' && image[nt + 2] == 0 &&
            image[nt + 3] == 0;
 }
 
-PeLayout ReadPeLayout(const Bytes& image) {
+PeLayout ReadPeLayout(const PeBytes& image) {
     RequirePe(HasPeHeaders(image), pe_msg::kNoPeHeaders);
     PeLayout pe;
     pe.ntOffset = LoadLE32(image, 0x3C);
@@ -106,7 +106,7 @@ PeLayout ReadPeLayout(const Bytes& image) {
     return pe;
 }
 
-PeDataDirectory PeLayout::Directory(const Bytes& image, int index) const {
+PeDataDirectory PeLayout::Directory(const PeBytes& image, int index) const {
     if (std::uint32_t(index) >= dataDirectoryCount) return {};
     const std::size_t at = dataDirectoryOffset + std::size_t(index) * 8;
     return {LoadLE32(image, at), LoadLE32(image, at + 4)};
@@ -135,7 +135,7 @@ std::size_t PeLayout::EndOfSections() const {
     return end;
 }
 
-std::uint32_t PeChecksum(const Bytes& image, std::size_t checksumOffset) {
+std::uint32_t PeChecksum(const PeBytes& image, std::size_t checksumOffset) {
     const std::size_t n = image.size();
     auto byteAt = [&](std::size_t i) -> std::uint32_t {
         if (i >= n || (i >= checksumOffset && i < checksumOffset + 4)) return 0;

@@ -18,7 +18,7 @@ class TreeReader {
 public:
     // Offsets in the tree are relative to its start and may reach anywhere
     // in the rest of its section's file bytes.
-    TreeReader(const Bytes& image, const PeLayout& pe, std::uint32_t rva) : image_(image), pe_(pe) {
+    TreeReader(const PeBytes& image, const PeLayout& pe, std::uint32_t rva) : image_(image), pe_(pe) {
         const PeSection* s = pe.SectionAt(rva);
         RequirePe(s != nullptr, pe_msg::kResourcesInNoSection);
         const std::uint32_t within = rva - s->virtualAddress;
@@ -100,15 +100,15 @@ private:
         return entries;
     }
 
-    const Bytes& image_;
+    const PeBytes& image_;
     const PeLayout& pe_;
     std::size_t start_ = 0;
     std::size_t size_ = 0;
     std::set<std::size_t> visited_;
 };
 
-void Put32(Bytes& b, std::size_t at, std::uint32_t v) { StoreLE32(b, at, v); }
-void Put16(Bytes& b, std::size_t at, std::uint16_t v) { StoreLE16(b, at, v); }
+void Put32(PeBytes& b, std::size_t at, std::uint32_t v) { StoreLE32(b, at, v); }
+void Put16(PeBytes& b, std::size_t at, std::uint16_t v) { StoreLE16(b, at, v); }
 
 }  // namespace
 
@@ -125,14 +125,14 @@ const ResourceLeaf* ResourceTree::Find(const ResourceKey& type, const ResourceKe
     return nullptr;
 }
 
-void ResourceTree::Put(const ResourceKey& type, const ResourceKey& name, std::uint16_t language, Bytes data) {
+void ResourceTree::Put(const ResourceKey& type, const ResourceKey& name, std::uint16_t language, PeBytes data) {
     leaves.erase(std::remove_if(leaves.begin(), leaves.end(),
                                 [&](const ResourceLeaf& l) { return l.type == type && l.name == name; }),
                  leaves.end());
     leaves.push_back({type, name, language, 0, std::move(data)});
 }
 
-ResourceTree ReadResources(const Bytes& image, const PeLayout& pe) {
+ResourceTree ReadResources(const PeBytes& image, const PeLayout& pe) {
     ResourceTree tree;
     const PeDataDirectory dir = pe.Directory(image, kPeResourceDir);
     if (dir.address == 0) return tree;
@@ -140,7 +140,7 @@ ResourceTree ReadResources(const Bytes& image, const PeLayout& pe) {
     return tree;
 }
 
-Bytes WriteResources(const ResourceTree& tree, std::uint32_t sectionRva) {
+PeBytes WriteResources(const ResourceTree& tree, std::uint32_t sectionRva) {
     // type -> name -> language -> leaf, each level in directory order.
     using Languages = std::map<std::uint16_t, const ResourceLeaf*>;
     using Names = std::map<ResourceKey, Languages>;
@@ -172,7 +172,7 @@ Bytes WriteResources(const ResourceTree& tree, std::uint32_t sectionRva) {
     std::size_t total = dataStart;
     for (const ResourceLeaf& leaf : tree.leaves) total = AlignUp(total + leaf.data.size(), 8);
 
-    Bytes out(total, 0);
+    PeBytes out(total, 0);
     std::size_t nextDirectory = 0, nextDataEntry = dataEntryStart, nextString = stringStart, nextData = dataStart;
     auto nameField = [&](const ResourceKey& key) -> std::uint32_t {
         if (!key.IsName()) return key.id;

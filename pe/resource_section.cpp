@@ -12,14 +12,14 @@ void RequireLayout(bool condition, const char* refusal) {
     if (!condition) throw Exception(refusal);
 }
 
-void SetDirectory(Bytes& image, const PeLayout& pe, int index, std::uint32_t address, std::uint32_t size) {
+void SetDirectory(PeBytes& image, const PeLayout& pe, int index, std::uint32_t address, std::uint32_t size) {
     StoreLE32(image, pe.dataDirectoryOffset + std::size_t(index) * 8, address);
     StoreLE32(image, pe.dataDirectoryOffset + std::size_t(index) * 8 + 4, size);
 }
 
 // The image without a certificate table at the end of the file.
-Bytes WithoutSignature(const Bytes& signedImage, const PeLayout& pe) {
-    Bytes image = signedImage;
+PeBytes WithoutSignature(const PeBytes& signedImage, const PeLayout& pe) {
+    PeBytes image = signedImage;
     const PeDataDirectory security = pe.Directory(image, kPeSecurityDir);
     if (security.address == 0 && security.size == 0) return image;
     RequireLayout(security.address >= pe.EndOfSections() && security.address <= image.size() &&
@@ -32,8 +32,8 @@ Bytes WithoutSignature(const Bytes& signedImage, const PeLayout& pe) {
 
 }  // namespace
 
-Bytes WithResources(const Bytes& signedImage, const PeLayout& pe, const ResourceTree& tree) {
-    const Bytes image = WithoutSignature(signedImage, pe);
+PeBytes WithResources(const PeBytes& signedImage, const PeLayout& pe, const ResourceTree& tree) {
+    const PeBytes image = WithoutSignature(signedImage, pe);
     RequireLayout(image.size() == pe.EndOfSections(), pe_msg::kLayoutTrailingData);
     const std::uint32_t resourceRva = pe.Directory(image, kPeResourceDir).address;
     const auto resources = std::find_if(pe.sections.begin(), pe.sections.end(),
@@ -58,8 +58,8 @@ Bytes WithResources(const Bytes& signedImage, const PeLayout& pe, const Resource
     }
 
     // Headers and sections up to the resources, the new resources, the rest moved up.
-    const Bytes section = WriteResources(tree, resourceRva);
-    Bytes out(image.begin(), image.begin() + resources->rawPointer);
+    const PeBytes section = WriteResources(tree, resourceRva);
+    PeBytes out(image.begin(), image.begin() + resources->rawPointer);
     out.insert(out.end(), section.begin(), section.end());
     out.resize(AlignUp(out.size(), pe.fileAlignment), 0);
     const std::uint32_t newRawSize = std::uint32_t(out.size() - resources->rawPointer);

@@ -24,7 +24,7 @@ std::string KitVersionOf(const ResourceTree& tree) {
 
 }  // namespace
 
-bool IsSetupImage(const Bytes& image) {
+bool IsSetupImage(const PeBytes& image) {
     if (!HasPeHeaders(image)) return false;
     try {
         ReadSetupContents(image);
@@ -34,7 +34,7 @@ bool IsSetupImage(const Bytes& image) {
     }
 }
 
-SetupContents ReadSetupContents(const Bytes& image) {
+SetupContents ReadSetupContents(const PeBytes& image) {
     const PeLayout pe = ReadPeLayout(image);
     const ResourceTree tree = ReadResources(image, pe);
     const ResourceKey rcData = ResourceKey::Id(kRtRcData);

@@ -25,7 +25,7 @@ void RequireStub(bool condition, const char* refusal) {
 
 }  // namespace
 
-bool IsWindowsProgram(const Bytes& image) {
+bool IsWindowsProgram(const PeBytes& image) {
     if (!HasPeHeaders(image)) return false;
     const std::uint16_t characteristics = LoadLE16(image, LoadLE32(image, 0x3C) + 4 + 18);
     return (characteristics & kExecutableImage) && !(characteristics & kDll);
@@ -35,7 +35,7 @@ namespace {
 
 // The stub's image with the raw-data resources `added` (name, bytes), in the
 // language of its forms.
-Bytes WithPayload(const Bytes& stub, const std::vector<std::pair<const char*, const Bytes*>>& added) {
+PeBytes WithPayload(const PeBytes& stub, const std::vector<std::pair<const char*, const PeBytes*>>& added) {
     PeLayout pe;
     try {
         pe = ReadPeLayout(stub);
@@ -68,14 +68,14 @@ Bytes WithPayload(const Bytes& stub, const std::vector<std::pair<const char*, co
 
 }  // namespace
 
-Bytes MakeSetupImage(const Bytes& stub, const Bytes& container, const Bytes& checksumRecord) {
+PeBytes MakeSetupImage(const PeBytes& stub, const PeBytes& container, const PeBytes& checksumRecord) {
     return WithPayload(stub, {{payload::kPayloadResource, &container}, {payload::kChecksumResource, &checksumRecord}});
 }
 
-Bytes MakePatchSetupImage(const Bytes& stub, const Bytes& patchSet, const Bytes& checksumRecord,
-                          const Bytes* container) {
-    std::vector<std::pair<const char*, const Bytes*>> added = {{payload::kPatchSetResource, &patchSet},
-                                                               {payload::kChecksumResource, &checksumRecord}};
+PeBytes MakePatchSetupImage(const PeBytes& stub, const PeBytes& patchSet, const PeBytes& checksumRecord,
+                            const PeBytes* container) {
+    std::vector<std::pair<const char*, const PeBytes*>> added = {{payload::kPatchSetResource, &patchSet},
+                                                                 {payload::kChecksumResource, &checksumRecord}};
     if (container) added.push_back({payload::kPayloadResource, container});
     return WithPayload(stub, added);
 }

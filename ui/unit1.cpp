@@ -27,7 +27,7 @@ namespace {
 // Where each banner line starts; the fourth stands apart from the third by
 // an 80-pixel gap.
 constexpr int kBannerLineTops[] = {10, 30, 50, 130};
-static_assert(std::size(kBannerLineTops) == std::size(msg::kBannerLines));
+static_assert(std::size(kBannerLineTops) == std::size(ui_text::kBannerLines));
 
 }  // namespace
 
@@ -77,8 +77,8 @@ void TForm1::PaintBanner() {
     canvas->Brush.Style = bsClear;
     canvas->Font.Height = 16;
     canvas->Font.Color = clWhite;
-    for (std::size_t i = 0; i < std::size(msg::kBannerLines); ++i)
-        canvas->TextOut(10, kBannerLineTops[i], msg::kBannerLines[i]);
+    for (std::size_t i = 0; i < std::size(ui_text::kBannerLines); ++i)
+        canvas->TextOut(10, kBannerLineTops[i], ui_text::kBannerLines[i]);
 }
 
 void TForm1::Button1Click(TObject*) {
@@ -97,7 +97,7 @@ void TForm1::Button1Click(TObject*) {
         return;
     }
     updating_ = false;
-    MessageDlg(msg::kUpdateDone, mtInformation, {mbOK}, 0);
+    MessageDlg(ui_text::kUpdateDone, mtInformation, {mbOK}, 0);
     Close();
 }
 
@@ -107,11 +107,11 @@ void TForm1::RunUpdate() {
     // file the user never chose (in the current folder, on a device):
     // refuse rather than write there.
     const std::string target = GameExecutablePath(InstallDir);
-    if (target.empty()) throw Exception(msg::kNoInstallDir);
+    if (target.empty()) throw Exception(ui_text::kNoInstallDir);
     try {
         ExtractPayload(payload::kPayloadResource, target);
     } catch (const EUnknownBuild&) {
-        throw Exception(msg::kUnknownBuild);
+        throw Exception(ui_text::kUnknownBuild);
     }
 }
 

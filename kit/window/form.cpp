@@ -32,7 +32,7 @@ void RegisterFormClass(const std::wstring& className, bool withIcon) {
     wc.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
     wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
     wc.lpszClassName = className.c_str();
-    if (!::RegisterClassExW(&wc)) throw Exception(FormatMessage1(msg::kWindowClassFailed, "TForm"));
+    if (!::RegisterClassExW(&wc)) throw Exception(FormatMessage1(kit_text::kWindowClassFailed, "TForm"));
 }
 
 // Controls in creation order: those without a tab stop as written, then the
@@ -91,13 +91,13 @@ void TForm::Build(const FormDesc& desc) {
     HWND owner = mainForm ? mainForm->Handle() : nullptr;
     hwnd_ = ::CreateWindowExW(exStyle, className.c_str(), Utf8ToWide(desc.caption).c_str(), style, desc.left, desc.top,
                               width, height, owner, nullptr, ::GetModuleHandleW(nullptr), this);
-    if (!hwnd_) throw Exception(FormatMessage1(msg::kWindowFailed, desc.className));
+    if (!hwnd_) throw Exception(FormatMessage1(kit_text::kWindowFailed, desc.className));
 
     if (!desc.fontName.empty()) {
         font_.Reset(::CreateFontW(desc.fontHeight, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
                                   static_cast<BYTE>(desc.fontCharset), OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
                                   DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, Utf8ToWide(desc.fontName).c_str()));
-        if (!font_) throw Exception(msg::kFontFailed);
+        if (!font_) throw Exception(kit_text::kFontFailed);
         ::SendMessageW(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(font_.Get()), FALSE);
     }
     HFONT font = static_cast<HFONT>(font_.Get());
@@ -115,7 +115,7 @@ void TForm::Build(const FormDesc& desc) {
 void TForm::Bind(const FormDesc& desc, const std::string& resourceName, const std::vector<FieldBinding>& fields,
                  const std::vector<HandlerBinding>& handlers) {
     auto fail = [&](const std::string& what) {
-        throw EFormResourceError(FormatMessage1(msg::kFormMalformed, resourceName) + " (" + what + ")");
+        throw EFormResourceError(FormatMessage1(kit_text::kFormMalformed, resourceName) + " (" + what + ")");
     };
     for (const auto& field : fields) {
         auto it =
@@ -178,7 +178,7 @@ void TForm::Close() {
 }
 
 TModalResult TForm::ShowModal() {
-    if (Visible() || inModalShow_) throw Exception(msg::kModalWhileShown);
+    if (Visible() || inModalShow_) throw Exception(kit_text::kModalWhileShown);
     std::optional<DisabledTaskWindows> disabled(std::in_place, hwnd_);
     inModalShow_ = true;
     modalResult_ = mrNone;

@@ -53,7 +53,7 @@ std::vector<const ControlDesc*> CreationOrder(const FormDesc& desc) {
 
 }  // namespace
 
-TForm::TForm(TFormOwner* owner) : application_(owner) {}
+TForm::TForm(TFormOwner* owner) : owner_(owner) {}
 
 TForm::~TForm() {
     // The window goes first, while the controls its messages reach still exist.
@@ -65,7 +65,7 @@ void TForm::LoadFromResource(const char* resourceName, const std::vector<FieldBi
     FormDesc desc = ParseFormResource(LoadResourceText(resourceName), resourceName);
     Build(desc);
     Bind(desc, resourceName, fields, handlers);
-    application_->Dispatch(OnCreate, this);
+    owner_->Dispatch(OnCreate, this);
 }
 
 void TForm::Build(const FormDesc& desc) {
@@ -87,7 +87,7 @@ void TForm::Build(const FormDesc& desc) {
         width = r.right - r.left;
         height = r.bottom - r.top;
     }
-    TForm* mainForm = application_->MainForm();
+    TForm* mainForm = owner_->MainForm();
     HWND owner = mainForm ? mainForm->Handle() : nullptr;
     hwnd_ = ::CreateWindowExW(exStyle, className.c_str(), Utf8ToWide(desc.caption).c_str(), style, desc.left, desc.top,
                               width, height, owner, nullptr, ::GetModuleHandleW(nullptr), this);
@@ -157,9 +157,9 @@ void TForm::SetTop(int top) {
 
 void TForm::Show() {
     if (Visible()) return;
-    application_->Dispatch(OnShow, this);
-    bool isMain = application_->MainForm() == this;
-    if (isMain && application_->Terminated()) return;  // closed by its own show event
+    owner_->Dispatch(OnShow, this);
+    bool isMain = owner_->MainForm() == this;
+    if (isMain && owner_->Terminated()) return;  // closed by its own show event
     // The first showing of the main form follows the show command the
     // program was started with.
     ::ShowWindow(hwnd_, isMain && !shownOnce_ ? SW_SHOWDEFAULT : SW_SHOW);
@@ -170,8 +170,8 @@ void TForm::Show() {
 void TForm::Close() {
     if (inModalShow_) {
         modalResult_ = mrCancel;
-    } else if (application_->MainForm() == this) {
-        application_->Terminate();
+    } else if (owner_->MainForm() == this) {
+        owner_->Terminate();
     } else {
         ::ShowWindow(hwnd_, SW_HIDE);
     }
@@ -183,7 +183,7 @@ TModalResult TForm::ShowModal() {
     inModalShow_ = true;
     modalResult_ = mrNone;
     Show();
-    while (modalResult_ == mrNone && !application_->Terminated()) application_->HandleMessage();
+    while (modalResult_ == mrNone && !owner_->Terminated()) owner_->HandleMessage();
     // Enable the others before hiding, so that activation returns to them.
     disabled.reset();
     ::ShowWindow(hwnd_, SW_HIDE);
@@ -203,7 +203,7 @@ LRESULT TForm::HandleMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPar
         if (HIWORD(wParam) == BN_CLICKED) {
             auto* button = dynamic_cast<TButton*>(FindControl(reinterpret_cast<HWND>(lParam)));
             // A disabled or hidden button cannot be pressed, whatever message arrives.
-            if (button && button->Enabled() && button->Visible()) application_->Dispatch(button->OnClick, button);
+            if (button && button->Enabled() && button->Visible()) owner_->Dispatch(button->OnClick, button);
         }
         return 0;
     case WM_CLOSE: {

@@ -1,7 +1,6 @@
-// The error box for an exception no handler took: the message as the user
-// sees it, the application title as caption, the stop icon. It needs nothing
-// of the application object, so forms and controls can show it without
-// depending on the application.
+// The error box: the message as the user sees it, the application title as
+// caption, the stop icon. It needs nothing of the application object, so
+// forms and controls can show it without depending on the application.
 #include "exception_box.h"
 
 #include <windows.h>
@@ -10,9 +9,13 @@
 #include "app_title.h"
 #include "message_box.h"
 
+void ShowExceptionBox(const std::string& message) {
+    ShowMessageBox(WithClosingPeriod(message), ApplicationTitle(), MB_OK | MB_ICONSTOP);
+}
+
 void ShowCurrentException() noexcept {
     try {
-        ShowMessageBox(WithClosingPeriod(CurrentExceptionMessage()), ApplicationTitle(), MB_OK | MB_ICONSTOP);
+        ShowExceptionBox(CurrentExceptionMessage());
     } catch (...) {
         // Building the box's texts failed (out of memory): nothing can be shown.
     }

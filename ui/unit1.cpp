@@ -11,7 +11,6 @@
 #include "extract.h"
 #include "game_path.h"
 #include "install_dir.h"
-#include "message_box.h"
 #include "patch_update.h"
 #include "payload_checksum.h"
 #include "screen.h"

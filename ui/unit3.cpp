@@ -3,7 +3,6 @@
 #include "unit3.h"
 
 #include "application.h"
-#include "message_box.h"
 #include "screen.h"
 #include "setup_stub.h"
 

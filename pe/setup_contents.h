@@ -10,11 +10,11 @@
 #include "pe_image.h"
 
 struct SetupContents {
-    Bytes container;  // empty when a patch SETUP.exe carries no whole build
+    PeBytes container;  // empty when a patch SETUP.exe carries no whole build
     bool hasContainer = false;
-    Bytes patchSet;  // empty unless it is a patch SETUP.exe
+    PeBytes patchSet;  // empty unless it is a patch SETUP.exe
     bool hasPatchSet = false;
-    Bytes checksumRecord;
+    PeBytes checksumRecord;
     std::uint16_t machine = 0;
     std::uint32_t signatureSize = 0;  // the certificate table's size; 0 when unsigned
     std::string kitVersion;           // the stub's "KitVersion", empty when it names none
@@ -23,12 +23,12 @@ struct SetupContents {
 // True when the image is a PE image whose resources hold the integrity record
 // and the container or the patch set (or both); false for anything else,
 // however malformed.
-bool IsSetupImage(const Bytes& image);
+bool IsSetupImage(const PeBytes& image);
 
 // Throws PeError when the headers or resources cannot be read, the record
 // is missing, or neither the container nor the patch set is there. A version resource that cannot be read
 // leaves the kit version empty.
-SetupContents ReadSetupContents(const Bytes& image);
+SetupContents ReadSetupContents(const PeBytes& image);
 
 // "x86", "x64" or the machine's number.
 std::string MachineName(std::uint16_t machine);

@@ -9,16 +9,16 @@
 
 // True when `image` is a Windows program: MZ and PE headers, an executable
 // image, not a DLL.
-bool IsWindowsProgram(const Bytes& image);
+bool IsWindowsProgram(const PeBytes& image);
 
 // The finished SETUP.exe. Throws Exception with a one-line reason (without
 // a file name) when the stub is not a SETUP stub or its layout cannot take
 // the new resources.
-Bytes MakeSetupImage(const Bytes& stub, const Bytes& container, const Bytes& checksumRecord);
+PeBytes MakeSetupImage(const PeBytes& stub, const PeBytes& container, const PeBytes& checksumRecord);
 
 // The finished patch SETUP.exe: the patch set (codec/format/patch_set.h) as
 // "EXEPATCH", the new build's integrity record as "EXESUM" and, when
 // `container` is given, the new build's container as "EXE" for any installed
 // file the set does not know. Throws as MakeSetupImage.
-Bytes MakePatchSetupImage(const Bytes& stub, const Bytes& patchSet, const Bytes& checksumRecord,
-                          const Bytes* container = nullptr);
+PeBytes MakePatchSetupImage(const PeBytes& stub, const PeBytes& patchSet, const PeBytes& checksumRecord,
+                            const PeBytes* container = nullptr);

@@ -11,10 +11,10 @@
 #include "extract.h"
 #include "game_path.h"
 #include "install_dir.h"
-#include "message_box.h"
 #include "patch_update.h"
 #include "payload_checksum.h"
 #include "screen.h"
+#include "setup_stub.h"
 #include "texts.h"
 #include "unit3.h"
 
@@ -26,13 +26,13 @@ namespace {
 // Where each banner line starts; the fourth stands apart from the third by
 // an 80-pixel gap.
 constexpr int kBannerLineTops[] = {10, 30, 50, 130};
-static_assert(std::size(kBannerLineTops) == std::size(msg::kBannerLines));
+static_assert(std::size(kBannerLineTops) == std::size(ui_text::kBannerLines));
 
 }  // namespace
 
 TForm1::TForm1(TApplication* owner) : TForm(owner) {
     LoadFromResource(
-        "TFORM1",
+        setup_stub::kMainFormResource,
         {Field("Image1", Image1), Field("Button1", Button1), Field("Button3", Button3), Field("Button4", Button4)},
         {{"FormCreate", [this](TObject* s) { FormCreate(s); }},
          {"FormShow", [this](TObject* s) { FormShow(s); }},
@@ -76,8 +76,8 @@ void TForm1::PaintBanner() {
     canvas->Brush.Style = bsClear;
     canvas->Font.Height = 16;
     canvas->Font.Color = clWhite;
-    for (std::size_t i = 0; i < std::size(msg::kBannerLines); ++i)
-        canvas->TextOut(10, kBannerLineTops[i], msg::kBannerLines[i]);
+    for (std::size_t i = 0; i < std::size(ui_text::kBannerLines); ++i)
+        canvas->TextOut(10, kBannerLineTops[i], ui_text::kBannerLines[i]);
 }
 
 void TForm1::Button1Click(TObject*) {
@@ -96,7 +96,7 @@ void TForm1::Button1Click(TObject*) {
         return;
     }
     updating_ = false;
-    MessageDlg(msg::kUpdateDone, mtInformation, {mbOK}, 0);
+    MessageDlg(ui_text::kUpdateDone, mtInformation, {mbOK}, 0);
     Close();
 }
 
@@ -106,11 +106,11 @@ void TForm1::RunUpdate() {
     // file the user never chose (in the current folder, on a device):
     // refuse rather than write there.
     const std::string target = GameExecutablePath(InstallDir);
-    if (target.empty()) throw Exception(msg::kNoInstallDir);
+    if (target.empty()) throw Exception(ui_text::kNoInstallDir);
     try {
         ExtractPayload(payload::kPayloadResource, target);
     } catch (const EUnknownBuild&) {
-        throw Exception(msg::kUnknownBuild);
+        throw Exception(ui_text::kUnknownBuild);
     }
 }
 

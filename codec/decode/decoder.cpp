@@ -19,7 +19,7 @@ namespace {
 using namespace payload;
 using Bytes = std::unique_ptr<std::uint8_t[]>;
 
-[[noreturn]] void Malformed() { throw EReadError(msg::kReadError); }
+[[noreturn]] void Malformed() { throw EReadError(kit_text::kReadError); }
 
 // The token stream plus kSpareInputBytes zeros, which absorb the fast
 // copies' over-reads. A header can claim up to 2 GiB; to never reserve memory

@@ -66,14 +66,18 @@ Bytes WithPayload(const Bytes& stub, const std::vector<std::pair<const char*, co
 
 }  // namespace
 
-Bytes MakeSetupImage(const Bytes& stub, const Bytes& container, const Bytes& checksumRecord) {
-    return WithPayload(stub, {{payload::kPayloadResource, &container}, {payload::kChecksumResource, &checksumRecord}});
+Bytes MakeSetupImage(const Bytes& stub, const Bytes& container, const Bytes& checksumRecord, const Bytes* banner) {
+    std::vector<std::pair<const char*, const Bytes*>> added = {{payload::kPayloadResource, &container},
+                                                               {payload::kChecksumResource, &checksumRecord}};
+    if (banner) added.push_back({payload::kBannerResource, banner});
+    return WithPayload(stub, added);
 }
 
-Bytes MakePatchSetupImage(const Bytes& stub, const Bytes& patchSet, const Bytes& checksumRecord,
-                          const Bytes* container) {
+Bytes MakePatchSetupImage(const Bytes& stub, const Bytes& patchSet, const Bytes& checksumRecord, const Bytes* container,
+                          const Bytes* banner) {
     std::vector<std::pair<const char*, const Bytes*>> added = {{payload::kPatchSetResource, &patchSet},
                                                                {payload::kChecksumResource, &checksumRecord}};
     if (container) added.push_back({payload::kPayloadResource, container});
+    if (banner) added.push_back({payload::kBannerResource, banner});
     return WithPayload(stub, added);
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "background_writer.h"
+#include "banner_text.h"
 #include "carried_build.h"
 #include "command_context.h"
 #include "decoder.h"
@@ -304,14 +305,18 @@ std::vector<Bytes> ReadBases(CommandContext& c, const std::string& payload, cons
 }  // namespace
 
 void Setup(CommandContext& c, const std::string& payload, const std::string& out, const std::string& stub,
-           bool defaultStub, const std::vector<std::string>& from, bool full, bool force) {
+           bool defaultStub, const std::vector<std::string>& from, bool full, bool force, const std::string& banner) {
     std::vector<Named> inputs = {Identify(payload), Identify(stub)};
     for (const std::string& base : from) inputs.push_back(Identify(base));
+    if (!banner.empty()) inputs.push_back(Identify(banner));
     RequireDistinct(c, inputs, {Identify(out)});
     c.file = payload;
     const Bytes data = ReadWholeFile(payload);
     RequireGameBuild(data, packer_msg::kPayloadIsSetup);
     const std::vector<Bytes> bases = ReadBases(c, payload, data, from);
+    c.file = banner;
+    const Bytes bannerLines = banner.empty() ? Bytes() : BannerResourceOf(ReadWholeFile(banner));
+    const Bytes* carriedBanner = banner.empty() ? nullptr : &bannerLines;
     RequireReplaceable(c, out, force, {FileKind::kProgram});
     c.file = stub;
     Bytes stubImage;
@@ -329,8 +334,9 @@ void Setup(CommandContext& c, const std::string& payload, const std::string& out
     const auto record = MakeChecksumRecord(data.data(), data.size());
     const Bytes recordBytes(record.begin(), record.end());
     c.file = stub;
-    const Bytes image = bases.empty() ? MakeSetupImage(stubImage, container, recordBytes)
-                                      : MakePatchSetupImage(stubImage, set, recordBytes, whole ? &container : nullptr);
+    const Bytes image =
+        bases.empty() ? MakeSetupImage(stubImage, container, recordBytes, carriedBanner)
+                      : MakePatchSetupImage(stubImage, set, recordBytes, whole ? &container : nullptr, carriedBanner);
     Output(c, {{out, image}});
     const BuildDigest digest = DigestOf(data);
     if (bases.empty()) {

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "banner_text.h"
 #include "carried_build.h"
 #include "command_context.h"
 #include "file_kind.h"
@@ -74,6 +75,26 @@ std::string Label(std::string label) {
     return label;
 }
 
+// The banner lines the SETUP.exe shows: its own, one labelled line each,
+// or the built-in ones (and why, when it carries lines it cannot show).
+void BannerInfo(CommandContext& c, const SetupContents& contents) {
+    if (!contents.hasBanner) {
+        c.out << m::kLabelBanner << m::kBannerBuiltIn << '\n';
+        return;
+    }
+    std::vector<std::string> lines;
+    try {
+        lines = CarriedBannerLines(contents.banner);
+    } catch (const Exception& e) {
+        c.out << m::kLabelBanner << FormatMessage1(m::kBannerIgnored, e.Message()) << '\n';
+        return;
+    }
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const std::string label = m::kBannerPrefix + std::to_string(i + 1);
+        c.out << (lines[i].empty() ? label : Label(label) + lines[i]) << '\n';
+    }
+}
+
 // The new build a patch SETUP.exe makes, by its set and integrity record;
 // when the whole build is carried too, it is decoded and must be that build.
 BuildDigest PatchTarget(const SetupContents& contents, const payload::PatchSet& set, TStream& decoded) {
@@ -107,6 +128,7 @@ void PatchSetupInfo(CommandContext& c, const std::string& in, const Bytes& image
         c.out << m::kNoContainer << '\n';
     c.out << m::kLabelSigned << Signature(contents) << '\n'
           << m::kLabelKit << (contents.kitVersion.empty() ? m::kUnknownKit : contents.kitVersion) << '\n';
+    BannerInfo(c, contents);
 }
 
 [[noreturn]] void OtherBuild(const std::string& game, const BuildDigest& carried, const BuildDigest& given) {
@@ -157,6 +179,7 @@ void SetupInfo(CommandContext& c, const std::string& in, const Bytes& image) {
           << m::kRatioNote << '\n'
           << m::kLabelSigned << Signature(contents) << '\n'
           << m::kLabelKit << (contents.kitVersion.empty() ? m::kUnknownKit : contents.kitVersion) << '\n';
+    BannerInfo(c, contents);
 }
 
 }  // namespace

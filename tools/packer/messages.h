@@ -22,19 +22,21 @@ inline constexpr const char* kUsageVerify =
     "  Exits 0 when SETUP.exe carries exactly GAME.EXE, 1 otherwise. For a patch SETUP.exe, --from OLD\n"
     "  also applies its patch to OLD and compares the result with GAME.EXE.\n";
 inline constexpr const char* kUsageSetup =
-    "usage: packer setup PAYLOAD OUT [--from OLD]... [--full] [--stub STUB] [--force]\n"
+    "usage: packer setup PAYLOAD OUT [--from OLD]... [--full] [--stub STUB] [--banner FILE] [--force]\n"
     "  Makes the SETUP.exe OUT carrying the game build PAYLOAD, from setup-stub.exe beside the packer\n"
     "  or STUB. With --from, a patch SETUP.exe: it carries patches that turn each earlier build OLD into\n"
     "  PAYLOAD instead of the whole build, and refuses any other file; --full adds the whole build\n"
-    "  for any other file.\n";
+    "  for any other file. --banner puts the lines of the UTF-8 text FILE (at most 4) in the window's\n"
+    "  banner in place of the built-in ones.\n";
 inline constexpr const char* kUsage =
     "usage: packer pack IN OUT [--checksum SUMFILE] [--force]   pack IN into the container OUT\n"
     "       packer unpack IN OUT [--from OLD] [--force]   write the build a container or SETUP.exe carries\n"
     "       packer info FILE                        show what a container or SETUP.exe holds\n"
     "       packer verify SETUP.exe GAME.EXE [--from OLD]   check that SETUP.exe carries exactly GAME.EXE\n"
-    "       packer setup PAYLOAD OUT [--from OLD]... [--full] [--stub STUB] [--force]\n"
+    "       packer setup PAYLOAD OUT [--from OLD]... [--full] [--stub STUB] [--banner FILE] [--force]\n"
     "                                               make the SETUP.exe OUT carrying PAYLOAD, or patches\n"
-    "                                               from each OLD to it (and with --full the whole build)\n"
+    "                                               from each OLD to it (and with --full the whole build),\n"
+    "                                               with FILE's lines in its banner\n"
     "       packer --help | --version | COMMAND --help\n"
     "--force replaces an output that looks like a mistake (a Windows program, a SETUP.exe or a container\n"
     "where the command would not write one). Exit status: 0 done, 1 failed or refused, 2 wrong usage,\n"
@@ -158,5 +160,21 @@ inline constexpr const char* kSummaryPatching = " bytes, patching from ";
 inline constexpr const char* kSummaryPatchData = " earlier build(s) (patch set ";
 inline constexpr const char* kSummaryWhole = " bytes, container ";
 inline constexpr const char* kSummaryTo = " bytes) to ";
+
+// The update's own banner lines (setup --banner, info): what is wrong with
+// a banner file or a carried BANNER resource, and how info shows them.
+inline constexpr const char* kBannerEmpty = "the banner text is empty";
+inline constexpr const char* kBannerNotUtf8 = "line %s of the banner text is not UTF-8";
+inline constexpr const char* kBannerControl =
+    "line %s of the banner text holds a control character (a line may hold text, spaces and tabs)";
+inline constexpr const char* kBannerTooManyLines = "the banner text has %s lines; the banner shows at most 4";
+inline constexpr const char* kBannerTooWide =
+    "line %s of the banner text is too wide for the banner: %s pixels, at most 492 (about 30 full-width "
+    "characters)";
+inline constexpr const char* kBannerTooLarge = "the banner text is %s bytes; at most 1024 fit";
+inline constexpr const char* kLabelBanner = "banner        ";
+inline constexpr const char* kBannerPrefix = "banner ";  // "banner N" padded to the labels' column
+inline constexpr const char* kBannerBuiltIn = "built-in";
+inline constexpr const char* kBannerIgnored = "built-in (SETUP.exe ignores its BANNER resource: %s)";
 
 }  // namespace packer_msg

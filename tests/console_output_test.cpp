@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "console_output.h"
+#include "utf8_prefix.h"
 
 #ifdef _WIN32
 #include <windows.h>

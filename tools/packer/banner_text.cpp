@@ -6,6 +6,7 @@
 
 #include "banner_format.h"
 #include "exceptions.h"
+#include "message_format.h"
 #include "messages.h"
 
 namespace {
@@ -32,11 +33,6 @@ bool NextChar(const std::string& text, std::size_t& at, char32_t& c) {
 
 bool IsControl(char32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
 
-[[noreturn]] void Refuse(const char* pattern, std::size_t line, const std::string& more = {}) {
-    std::string text = FormatMessage1(pattern, std::to_string(line));
-    throw Exception(more.empty() ? text : FormatMessage1(text.c_str(), more));
-}
-
 // The resource's lines, checked: the characters, then how many lines,
 // then (with `measure`) how wide each one is, then the size.
 std::vector<std::string> CheckedLines(const std::string& text, bool measure) {
@@ -49,8 +45,9 @@ std::vector<std::string> CheckedLines(const std::string& text, bool measure) {
         int width = 0;
         for (std::size_t at = 0; at < line.size();) {
             char32_t c;
-            if (!NextChar(line, at, c)) Refuse(m::kBannerNotUtf8, lines.size() + 1);
-            if (IsControl(c)) Refuse(m::kBannerControl, lines.size() + 1);
+            if (!NextChar(line, at, c))
+                throw Exception(FormatText(m::kBannerNotUtf8, {std::to_string(lines.size() + 1)}));
+            if (IsControl(c)) throw Exception(FormatText(m::kBannerControl, {std::to_string(lines.size() + 1)}));
             width += payload::BannerCharWidth(c);
         }
         lines.push_back(line);
@@ -58,17 +55,18 @@ std::vector<std::string> CheckedLines(const std::string& text, bool measure) {
         start = end + 1;
     }
     if (lines.size() > std::size_t(payload::kMaxBannerLines))
-        throw Exception(FormatMessage1(m::kBannerTooManyLines, std::to_string(lines.size())));
+        throw Exception(FormatText(m::kBannerTooManyLines, {std::to_string(lines.size())}));
     for (std::size_t n = 0; measure && n < lines.size(); ++n)
-        if (widths[n] > payload::kMaxBannerLineWidth) Refuse(m::kBannerTooWide, n + 1, std::to_string(widths[n]));
+        if (widths[n] > payload::kMaxBannerLineWidth)
+            throw Exception(FormatText(m::kBannerTooWide, {std::to_string(n + 1), std::to_string(widths[n])}));
     if (text.size() > payload::kMaxBannerBytes)
-        throw Exception(FormatMessage1(m::kBannerTooLarge, std::to_string(text.size())));
+        throw Exception(FormatText(m::kBannerTooLarge, {std::to_string(text.size())}));
     return lines;
 }
 
 }  // namespace
 
-Bytes BannerResourceOf(const Bytes& file) {
+ByteVector BannerResourceOf(const ByteVector& file) {
     std::string text(file.begin(), file.end());
     if (text.rfind("\xEF\xBB\xBF", 0) == 0) text.erase(0, 3);
     std::string plain;
@@ -78,9 +76,9 @@ Bytes BannerResourceOf(const Bytes& file) {
     }
     while (!plain.empty() && plain.back() == '\n') plain.pop_back();
     CheckedLines(plain, true);
-    return Bytes(plain.begin(), plain.end());
+    return ByteVector(plain.begin(), plain.end());
 }
 
-std::vector<std::string> CarriedBannerLines(const Bytes& resource) {
+std::vector<std::string> CarriedBannerLines(const ByteVector& resource) {
     return CheckedLines(std::string(resource.begin(), resource.end()), false);
 }

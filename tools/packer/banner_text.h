@@ -3,11 +3,10 @@
 // back for info. The resource's rules are in banner_format.h.
 #pragma once
 
-#include <cstdint>
 #include <string>
 #include <vector>
 
-using Bytes = std::vector<std::uint8_t>;
+#include "file_system.h"
 
 // The BANNER resource for the text of a banner file: UTF-8 with or without
 // a byte order mark (dropped), lines ended by CRLF or LF (LF in the
@@ -16,9 +15,9 @@ using Bytes = std::vector<std::uint8_t>;
 // is not UTF-8, holds another control character (a lone CR among them),
 // has no text or more lines than the banner shows, or a line is too wide
 // for it.
-Bytes BannerResourceOf(const Bytes& file);
+ByteVector BannerResourceOf(const ByteVector& file);
 
 // The lines a BANNER resource shows. Throws Exception, with the reason, when
 // it breaks a rule SETUP.exe checks (all but the width): SETUP.exe then
 // shows its built-in lines.
-std::vector<std::string> CarriedBannerLines(const Bytes& resource);
+std::vector<std::string> CarriedBannerLines(const ByteVector& resource);

@@ -8,12 +8,14 @@
 #include "decoder.h"
 #include "exceptions.h"
 #include "file_kind.h"
+#include "message_format.h"
 #include "messages.h"
 #include "payload_checksum.h"
+#include "payload_format.h"
 
 namespace {
 
-[[noreturn]] void Damaged(const char* why) { throw Exception(FormatMessage1(packer_msg::kPayloadDamaged, why)); }
+[[noreturn]] void Damaged(const char* why) { throw Exception(FormatText(packer_msg::kPayloadDamaged, {why})); }
 
 }  // namespace
 
@@ -40,19 +42,22 @@ BuildDigest DigestStream::Finish() {
     return {size_, crc_, HexDigest(digest)};
 }
 
-BuildDigest DigestOf(const Bytes& build) {
+BuildDigest DigestOf(const ByteVector& build) {
     DigestStream digest;
     digest.Write(build.data(), build.size());
     return digest.Finish();
 }
 
 BuildDigest DecodeCarried(const SetupContents& contents, TStream& destination) {
-    const Bytes& container = contents.container;
-    if (!HasContainerHeader(container.data(), container.size())) Damaged(packer_msg::kPayloadNotContainer);
-    if (!ContainerFits(container.data(), container.size())) Damaged(packer_msg::kPayloadShort);
+    const ByteVector& container = contents.container;
+    // What SETUP.exe's decoder requires of it, and nothing more.
+    if (container.size() < std::size_t(payload::kHeaderSize) ||
+        payload::Header::Read(container.data()).tokenStreamLength < 0)
+        Damaged(packer_msg::kPayloadNotContainer);
+    if (!TokenStreamFits(container.data(), container.size(), container.size())) Damaged(packer_msg::kPayloadShort);
     if (contents.checksumRecord.size() != std::size_t(payload::kChecksumRecordSize)) Damaged(packer_msg::kRecordSize);
     // The decoder reads a little past the container.
-    Bytes input(container.size() + payload::kSpareInputBytes, 0);
+    ByteVector input(container.size() + payload::kSpareInputBytes, 0);
     std::copy(container.begin(), container.end(), input.begin());
     DigestStream digest(&destination);
     try {

@@ -18,7 +18,7 @@ struct BuildDigest {
     std::string sha256;  // 64 lowercase hex digits
 };
 
-BuildDigest DigestOf(const Bytes& build);
+BuildDigest DigestOf(const ByteVector& build);
 // The CRC-32 as 8 lowercase hex digits.
 std::string CrcText(std::uint32_t crc);
 
@@ -26,7 +26,7 @@ std::string CrcText(std::uint32_t crc);
 // with `expected`, also tells whether the bytes written are exactly those.
 class DigestStream : public TStream {
 public:
-    explicit DigestStream(TStream* next = nullptr, const Bytes* expected = nullptr)
+    explicit DigestStream(TStream* next = nullptr, const ByteVector* expected = nullptr)
         : next_(next), expected_(expected) {}
 
     std::size_t Read(void*, std::size_t) override { return 0; }
@@ -37,7 +37,7 @@ public:
 
 private:
     TStream* next_;
-    const Bytes* expected_;
+    const ByteVector* expected_;
     bool same_ = true;
     std::uint64_t size_ = 0;
     std::uint32_t crc_ = 0;

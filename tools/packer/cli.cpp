@@ -8,6 +8,7 @@
 #include "command_line.h"
 #include "exceptions.h"
 #include "file_system.h"
+#include "message_format.h"
 #include "messages.h"
 #include "packer_version.h"
 
@@ -43,7 +44,7 @@ int RunPacker(const std::vector<std::string>& args, std::ostream& out, std::ostr
         out << UsageOf(line.command) << std::flush;
         return 0;
     case CommandLine::Action::kVersion:
-        out << FormatMessage1(packer_msg::kVersionLine, kPackerVersion) << std::flush;
+        out << FormatText(packer_msg::kVersionLine, {kPackerVersion}) << std::flush;
         return 0;
     case CommandLine::Action::kUsageError:
         err << packer_msg::kUsageErrorPrefix << line.problem << '\n' << UsageOf(line.command) << std::flush;

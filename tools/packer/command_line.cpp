@@ -2,6 +2,7 @@
 #include "command_line.h"
 
 #include "exceptions.h"
+#include "message_format.h"
 #include "messages.h"
 #include "process_args.h"
 
@@ -59,7 +60,7 @@ bool IsHelp(const std::string& arg) { return arg == "--help" || arg == "-h" || I
 
 CommandLine Error(CommandLine line, const char* pattern, const std::string& arg) {
     line.action = CommandLine::Action::kUsageError;
-    line.problem = FormatMessage1(pattern, arg);
+    line.problem = FormatText(pattern, {arg});
     return line;
 }
 

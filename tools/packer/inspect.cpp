@@ -1,5 +1,5 @@
-// info and verify: what a container or SETUP.exe holds, and whether a
-// SETUP.exe carries exactly a given build. Files are taken for what their
+// info and verify: what a SETUP.exe (or, by container_report.h, a
+// container) holds, and whether a SETUP.exe carries exactly a given build. Files are taken for what their
 // bytes say they are (file_kind.h), never for their names.
 #include <algorithm>
 #include <cstdio>
@@ -7,8 +7,11 @@
 #include "banner_text.h"
 #include "carried_build.h"
 #include "command_context.h"
+#include "container_report.h"
+#include "encoder.h"
 #include "file_kind.h"
 #include "file_system.h"
+#include "message_format.h"
 #include "messages.h"
 #include "patch_payload.h"
 #include "payload_checksum.h"
@@ -25,74 +28,53 @@ std::string Percent(double part, double whole) {
     return text;
 }
 
-std::string Printable(std::uint8_t c) {
-    if (c >= 0x20 && c < 0x7F) return std::string(1, char(c));
-    char hex[8];
-    std::snprintf(hex, sizeof hex, "\\x%02X", c);
-    return hex;
-}
-
-// The header of a container of `size` bytes; a header that claims more
-// than the file holds makes it damaged.
-void ContainerInfo(CommandContext& c, const std::string& in, const Bytes& head, std::uint64_t size) {
-    const payload::Header header = payload::Header::Read(head.data());
-    const std::int64_t n = header.tokenStreamLength, l = header.decodedLength;
-    c.out << m::kLabelContainer << in << '\n'
-          << m::kLabelSignature << Printable(header.signature[0]) << Printable(header.signature[1]) << '\n'
-          << m::kLabelTokens << n << m::kBytes << '\n'
-          << m::kLabelDecoded << l << m::kBytes << '\n'
-          << m::kLabelFile << size << m::kBytes << '\n';
-    if (l > 0) c.out << m::kLabelRatio << Percent(double(n) + payload::kHeaderSize, double(l)) << m::kRatioNote << '\n';
-    if (std::uint64_t(n) > size - payload::kHeaderSize)
-        throw Exception(FormatMessage1(FormatMessage1(m::kContainerShort, std::to_string(n)).c_str(),
-                                       std::to_string(size - payload::kHeaderSize)));
-}
-
 // The SETUP.exe's contents; a file that is not one fails with `pattern`
 // and the reason.
-SetupContents SetupOf(const Bytes& image, const char* pattern) {
+SetupContents SetupOf(const ByteVector& image, const char* pattern) {
     if (!HasPeHeaders(image)) {
-        const bool container = HasContainerHeader(image.data(), image.size());
-        throw Exception(FormatMessage1(pattern, container ? m::kIsContainer : m::kNoPeHeaders));
+        const bool container = FitAsContainer(image.data(), image.size(), image.size()) != ContainerFit::kNone;
+        throw Exception(FormatText(pattern, {container ? m::kIsContainer : m::kNoPeHeaders}));
     }
     try {
         return ReadSetupContents(image);
     } catch (const PeError& e) {
-        throw Exception(FormatMessage1(pattern, e.Message()));
+        throw Exception(FormatText(pattern, {e.Message()}));
     }
 }
 
-[[noreturn]] void Damaged(const char* why) { throw Exception(FormatMessage1(m::kPayloadDamaged, why)); }
+[[noreturn]] void Damaged(const char* why) { throw Exception(FormatText(m::kPayloadDamaged, {why})); }
 
-std::string Signature(const SetupContents& contents) {
-    if (contents.signatureSize == 0) return m::kUnsigned;
-    return FormatMessage1(m::kAuthenticode, std::to_string(contents.signatureSize));
+// The lines every SETUP.exe's report ends with: its signature and kit version.
+std::string SignedAndKit(const SetupContents& contents) {
+    return (contents.signatureSize == 0 ? std::string(m::kInfoUnsigned)
+                                        : FormatText(m::kInfoSigned, {std::to_string(contents.signatureSize)})) +
+           FormatText(m::kInfoKit, {contents.kitVersion.empty() ? m::kUnknownKit : contents.kitVersion});
 }
 
-// A label padded to the column of the others.
-std::string Label(std::string label) {
-    label.resize(std::max(label.size() + 1, std::string(m::kLabelBuild).size()), ' ');
-    return label;
+// A number after the word its template starts with ("base ", "banner "),
+// padded to the labels' column.
+std::string LabelNumber(std::size_t number, const std::string& word) {
+    constexpr std::size_t kColumn = 14;
+    std::string text = std::to_string(number);
+    text.resize(std::max(text.size() + 1, kColumn - word.size()), ' ');
+    return text;
 }
 
 // The banner lines the SETUP.exe shows: its own, one labelled line each,
 // or the built-in ones (and why, when it carries lines it cannot show).
-void BannerInfo(CommandContext& c, const SetupContents& contents) {
-    if (!contents.hasBanner) {
-        c.out << m::kLabelBanner << m::kBannerBuiltIn << '\n';
-        return;
-    }
+std::string BannerInfo(const SetupContents& contents) {
+    if (!contents.hasBanner) return m::kInfoBannerBuiltIn;
     std::vector<std::string> lines;
     try {
         lines = CarriedBannerLines(contents.banner);
     } catch (const Exception& e) {
-        c.out << m::kLabelBanner << FormatMessage1(m::kBannerIgnored, e.Message()) << '\n';
-        return;
+        return FormatText(m::kInfoBannerIgnored, {e.Message()});
     }
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        const std::string label = m::kBannerPrefix + std::to_string(i + 1);
-        c.out << (lines[i].empty() ? label : Label(label) + lines[i]) << '\n';
-    }
+    std::string text;
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        text += lines[i].empty() ? FormatText(m::kInfoBannerEmptyLine, {std::to_string(i + 1)})
+                                 : FormatText(m::kInfoBannerLine, {LabelNumber(i + 1, "banner "), lines[i]});
+    return text;
 }
 
 // The new build a patch SETUP.exe makes, by its set and integrity record;
@@ -106,43 +88,37 @@ BuildDigest PatchTarget(const SetupContents& contents, const payload::PatchSet& 
     return target;
 }
 
-void PatchSetupInfo(CommandContext& c, const std::string& in, const Bytes& image, const SetupContents& contents) {
+void PatchSetupInfo(CommandContext& c, const std::string& in, const ByteVector& image, const SetupContents& contents) {
     const payload::PatchSet set = ReadCarriedPatchSet(contents);
     DigestStream discard;
     const BuildDigest build = PatchTarget(contents, set, discard);
-    c.out << m::kLabelSetup << in << " (" << MachineName(contents.machine) << ", " << image.size() << m::kBytes << ")\n"
-          << m::kLabelBuild << build.size << m::kBytes << '\n'
-          << m::kLabelCrc << CrcText(build.crc32) << (contents.hasContainer ? m::kRecordChecked : m::kRecordOnly)
-          << '\n'
-          << m::kSha256Prefix << build.sha256 << '\n'
-          << m::kLabelPatches << set.bases.size() << m::kBuildsPatchData << contents.patchSet.size() << m::kBytes
-          << '\n';
+    c.out << FormatText(m::kInfoSetup, {in, MachineName(contents.machine), std::to_string(image.size())})
+          << FormatText(m::kInfoBuild, {std::to_string(build.size)})
+          << FormatText(contents.hasContainer ? m::kInfoCrcChecked : m::kInfoCrcRecordOnly, {CrcText(build.crc32)})
+          << FormatText(m::kInfoSha256, {build.sha256})
+          << FormatText(m::kInfoPatches, {std::to_string(set.bases.size()), std::to_string(contents.patchSet.size())});
     for (std::size_t i = 0; i < set.bases.size(); ++i)
-        c.out << Label(m::kBasePrefix + std::to_string(i + 1)) << set.bases[i].identity.size << m::kBytes << "  "
-              << m::kSha256Prefix << HexOf(set.bases[i].identity) << '\n';
-    c.out << m::kLabelContainer;
+        c.out << FormatText(m::kInfoBase, {LabelNumber(i + 1, "base "), std::to_string(set.bases[i].identity.size),
+                                           HexOf(set.bases[i].identity)});
     if (contents.hasContainer)
-        c.out << contents.container.size() << m::kBytes << ", "
-              << Percent(double(contents.container.size()), double(build.size)) << m::kRatioNote << '\n';
+        c.out << FormatText(m::kInfoCarried, {std::to_string(contents.container.size()),
+                                              Percent(double(contents.container.size()), double(build.size))});
     else
-        c.out << m::kNoContainer << '\n';
-    c.out << m::kLabelSigned << Signature(contents) << '\n'
-          << m::kLabelKit << (contents.kitVersion.empty() ? m::kUnknownKit : contents.kitVersion) << '\n';
-    BannerInfo(c, contents);
+        c.out << m::kInfoNoContainer;
+    c.out << SignedAndKit(contents) << BannerInfo(contents);
 }
 
 [[noreturn]] void OtherBuild(const std::string& game, const BuildDigest& carried, const BuildDigest& given) {
-    throw DetailedFailure(FormatMessage1(m::kOtherBuild, game),
-                          m::kCarriedLine + std::to_string(carried.size) + m::kBytes + "  " + m::kSha256Prefix +
-                              carried.sha256 + "\n" + m::kGivenLine + std::to_string(given.size) + m::kBytes + "  " +
-                              m::kSha256Prefix + given.sha256 + "\n");
+    throw DetailedFailure(FormatText(m::kOtherBuild, {game}),
+                          FormatText(m::kCarriedLine, {std::to_string(carried.size), carried.sha256}) +
+                              FormatText(m::kGivenLine, {std::to_string(given.size), given.sha256}));
 }
 
 // verify of a patch SETUP.exe: the build its set and record name (and its
 // whole build, when carried) is GAME.EXE; with `from`, the patch for that
 // build rebuilds it.
 void VerifyPatched(CommandContext& c, const std::string& setup, const std::string& game, const std::string& from,
-                   const SetupContents& contents, const Bytes& expected) {
+                   const SetupContents& contents, const ByteVector& expected) {
     const payload::PatchSet set = ReadCarriedPatchSet(contents);
     DigestStream compare(nullptr, &expected);
     const BuildDigest target = PatchTarget(contents, set, compare);
@@ -153,33 +129,31 @@ void VerifyPatched(CommandContext& c, const std::string& setup, const std::strin
     if (!from.empty()) {
         c.file = from;
         if (IdentifyFile(from).directory) throw Exception(m::kDirectory);
-        const Bytes old = ReadWholeFile(from);
+        const ByteVector old = ReadWholeFile(from, RequirePackableSize);
         const int index = BaseIndex(set, old);
-        if (index < 0) throw Exception(FormatMessage1(m::kNotABase, setup));
+        if (index < 0) throw Exception(FormatText(m::kNotABase, {setup}));
         c.file = setup;
         if (RebuildFromBase(set, contents, std::size_t(index), old) != expected) OtherBuild(game, target, given);
     }
-    c.out << FormatMessage1(m::kVerified, setup) << game << " (" << target.size << m::kBytes << ", " << m::kSha256Prefix
-          << target.sha256 << ")";
-    if (!from.empty()) c.out << FormatMessage1(m::kVerifiedFrom, from);
-    c.out << '\n';
+    const std::string size = std::to_string(target.size);
+    if (from.empty())
+        c.out << FormatText(m::kVerified, {setup, game, size, target.sha256});
+    else
+        c.out << FormatText(m::kVerifiedFrom, {setup, game, size, target.sha256, from});
 }
 
-void SetupInfo(CommandContext& c, const std::string& in, const Bytes& image) {
+void SetupInfo(CommandContext& c, const std::string& in, const ByteVector& image) {
     const SetupContents contents = SetupOf(image, m::kNeitherBecause);
     if (contents.hasPatchSet) return PatchSetupInfo(c, in, image, contents);
     DigestStream discard;
     const BuildDigest build = DecodeCarried(contents, discard);
-    c.out << m::kLabelSetup << in << " (" << MachineName(contents.machine) << ", " << image.size() << m::kBytes << ")\n"
-          << m::kLabelBuild << build.size << m::kBytes << '\n'
-          << m::kLabelCrc << CrcText(build.crc32) << m::kRecordChecked << '\n'
-          << m::kSha256Prefix << build.sha256 << '\n'
-          << m::kLabelContainer << contents.container.size() << m::kBytes << ", "
-          << (build.size ? Percent(double(contents.container.size()), double(build.size)) : std::string("-"))
-          << m::kRatioNote << '\n'
-          << m::kLabelSigned << Signature(contents) << '\n'
-          << m::kLabelKit << (contents.kitVersion.empty() ? m::kUnknownKit : contents.kitVersion) << '\n';
-    BannerInfo(c, contents);
+    c.out << FormatText(m::kInfoSetup, {in, MachineName(contents.machine), std::to_string(image.size())})
+          << FormatText(m::kInfoBuild, {std::to_string(build.size)})
+          << FormatText(m::kInfoCrcChecked, {CrcText(build.crc32)}) << FormatText(m::kInfoSha256, {build.sha256})
+          << FormatText(m::kInfoCarried,
+                        {std::to_string(contents.container.size()),
+                         build.size ? Percent(double(contents.container.size()), double(build.size)) : "-"})
+          << SignedAndKit(contents) << BannerInfo(contents);
 }
 
 }  // namespace
@@ -188,30 +162,32 @@ void Info(CommandContext& c, const std::string& in) {
     c.file = in;
     if (IdentifyFile(in).directory) throw Exception(m::kDirectory);
     InputFile input(in);
-    Bytes head(payload::kHeaderSize);
+    ByteVector head(payload::kHeaderSize);
     head.resize(input.Read(head.data(), head.size()));
     input.Check();
-    if (HasContainerHeader(head.data(), head.size())) {
-        const std::uint64_t size = input.Regular() ? input.Size() : ReadToEnd(input, head).size();
+    if (!MayBeProgram(head)) {
+        const std::uint64_t size = input.Regular() ? input.Size() : ReadToEnd(input, RequirePackableSize, head).size();
         return ContainerInfo(c, in, head, size);
     }
-    if (head.size() < 2 || head[0] != 'M' || head[1] != 'Z') throw Exception(m::kNeither);
-    SetupInfo(c, in, ReadToEnd(input, std::move(head)));
+    const ByteVector image = ReadToEnd(input, RequirePackableSize, head);
+    // A container whose signature happens to be the DOS header's.
+    if (!HasPeHeaders(image) && FitAsContainer(image.data(), image.size(), image.size()) == ContainerFit::kContainer)
+        return ContainerInfo(c, in, head, image.size());
+    SetupInfo(c, in, image);
 }
 
 void Verify(CommandContext& c, const std::string& setup, const std::string& game, const std::string& from) {
     c.file = setup;
     if (IdentifyFile(setup).directory) throw Exception(m::kDirectory);
-    const SetupContents contents = SetupOf(ReadWholeFile(setup), m::kNotSetup);
+    const SetupContents contents = SetupOf(ReadWholeFile(setup, RequirePackableSize), m::kNotSetup);
     if (!from.empty() && !contents.hasPatchSet) throw Exception(m::kFromNeedsPatches);
     c.file = game;
     if (IdentifyFile(game).directory) throw Exception(m::kDirectory);
-    const Bytes expected = ReadWholeFile(game);
+    const ByteVector expected = ReadWholeFile(game, RequirePackableSize);
     c.file = setup;
     if (contents.hasPatchSet) return VerifyPatched(c, setup, game, from, contents, expected);
     DigestStream compare(nullptr, &expected);
     const BuildDigest carried = DecodeCarried(contents, compare);
     if (!compare.SameAsExpected()) OtherBuild(game, carried, DigestOf(expected));
-    c.out << FormatMessage1(m::kVerified, setup) << game << " (" << carried.size << m::kBytes << ", "
-          << m::kSha256Prefix << carried.sha256 << ")\n";
+    c.out << FormatText(m::kVerified, {setup, game, std::to_string(carried.size), carried.sha256});
 }

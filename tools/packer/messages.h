@@ -1,7 +1,8 @@
 // The packer's texts (English, for publishers' terminals and build logs):
 // its usage, its usage errors, its failures and refusals, and the lines of
-// its reports. A failure is printed as "packer: FILE: " and its text; "%s"
-// stands for the argument FormatMessage1 puts in.
+// its reports. A failure is printed as "packer: FILE: " and its text. Each
+// text is one whole line (or one failure's text); its "%s" stand, in order,
+// for the arguments FormatText (message_format.h) puts in.
 #pragma once
 
 namespace packer_msg {
@@ -55,17 +56,11 @@ inline constexpr const char* kOptionTwice = "option %s is given twice";
 inline constexpr const char* kFullNeedsFrom =
     "option %s needs --from OLD (a SETUP.exe without patches always carries the whole build)";
 
-// Failures of the file system; the system's reason follows after ": ".
-inline constexpr const char* kCannotOpen = "cannot open";
-inline constexpr const char* kCannotRead = "cannot read";
-inline constexpr const char* kCannotWrite = "cannot write (it is left as it was)";
-inline constexpr const char* kCannotReplace = "cannot be replaced (it is left as it was)";
-inline constexpr const char* kCannotMakeTemp = "cannot make its temporary file %s beside it";
+// Failures of the file system beyond those of os/os_messages.h; the
+// system's reason follows after ": ".
 inline constexpr const char* kStubNotFound =
     "cannot open the SETUP stub: %s (it is looked for beside the packer; --stub PATH names another)";
 inline constexpr const char* kOutOfMemory = "not enough memory";
-// Written by the interrupt handler as it stands.
-inline constexpr char kInterrupted[] = "packer: interrupted; the unfinished output was removed\n";
 
 // Refusals of inputs and outputs before anything is written.
 inline constexpr const char* kSameFile = "is the same file as %s";
@@ -76,15 +71,14 @@ inline constexpr const char* kNotExecutable = "is not a Windows program (no MZ/P
 inline constexpr const char* kNotProgram = "is a DLL or driver, not a Windows program";
 inline constexpr const char* kPayloadIsSetup =
     "is a SETUP.exe, not a game build: give the game's program (e.g. OVAK.EXE) to pack";
-// "%s" is what the existing file is (one of the kinds below).
 inline constexpr const char* kOutputIsProgram =
     "exists and is a Windows program but not a SETUP.exe (the game build given in the wrong place?); "
     "it is left alone: add --force to replace it, or remove it first";
+// "%s" is what the existing file is (one of the kinds below).
 inline constexpr const char* kOutputExists =
     "exists and is %s; it is left alone: add --force to replace it, or remove it first";
 inline constexpr const char* kKindSetup = "a SETUP.exe";
 inline constexpr const char* kKindContainer = "a container";
-inline constexpr const char* kKindProgram = "a Windows program";
 
 // Refusals of the builds a patch SETUP.exe patches from (--from).
 inline constexpr const char* kBaseIsNew = "is the same build as %s; give the earlier builds with --from";
@@ -107,8 +101,11 @@ inline constexpr const char* kNeitherBecause = "is neither a container nor a SET
 inline constexpr const char* kNotSetup = "is not a SETUP.exe: %s";
 inline constexpr const char* kIsContainer = "it is a payload container";
 inline constexpr const char* kNoPeHeaders = "no MZ/PE headers";
+// The claimed length, then what the file holds after the header.
 inline constexpr const char* kContainerShort =
     "is a damaged container: its header claims %s token-stream bytes, the file holds %s";
+inline constexpr const char* kContainerNegative =
+    "is a damaged container: its header claims a negative token-stream length (%s)";
 inline constexpr const char* kContainerMalformed = "is a damaged container: its token stream is malformed or cut short";
 inline constexpr const char* kPayloadDamaged = "carries a damaged payload: %s";
 inline constexpr const char* kPayloadNotContainer = "the EXE resource is not a container";
@@ -118,63 +115,81 @@ inline constexpr const char* kRecordSize = "its integrity record (EXESUM) is not
 inline constexpr const char* kRecordMismatch = "the decoded build does not match its integrity record (EXESUM)";
 inline constexpr const char* kOtherBuild = "carries another build than %s";
 
-// Reports. Labels are padded to one column; the SHA-256 stands alone as
-// "sha256 <hex>", as sha256sum's digest can be compared with it.
-inline constexpr const char* kLabelSetup = "SETUP.exe     ";
-inline constexpr const char* kLabelContainer = "container     ";
-inline constexpr const char* kLabelFile = "file          ";
-inline constexpr const char* kLabelSignature = "signature     ";
-inline constexpr const char* kLabelTokens = "token stream  ";
-inline constexpr const char* kLabelDecoded = "decoded       ";
-inline constexpr const char* kLabelRatio = "ratio         ";
-inline constexpr const char* kLabelBuild = "build         ";
-inline constexpr const char* kLabelCrc = "crc32         ";
-inline constexpr const char* kLabelSigned = "signed        ";
-inline constexpr const char* kLabelKit = "kit version   ";
-inline constexpr const char* kLabelPatches = "patches from  ";
-inline constexpr const char* kBuildsPatchData = " earlier build(s), patch set ";
-inline constexpr const char* kBasePrefix = "base ";  // "base N" padded to the labels' column
-inline constexpr const char* kNoContainer = "none (patches only: any other file is refused)";
-inline constexpr const char* kRecordOnly = " (its integrity record; no whole build to check it against)";
-inline constexpr const char* kSha256Prefix = "sha256 ";
-inline constexpr const char* kBytes = " bytes";
-inline constexpr const char* kRatioNote = " (container / decoded)";
-inline constexpr const char* kRecordChecked = " (matches its integrity record)";
-inline constexpr const char* kAuthenticode = "yes, Authenticode (%s bytes)";
-inline constexpr const char* kUnsigned = "no";
-inline constexpr const char* kUnknownKit = "unknown";
-inline constexpr const char* kPackingLabel = "packing ";
-inline constexpr const char* kPatchingLabel = "patching from ";
-// verify: one line when it matches; the sizes and digests of both otherwise.
-inline constexpr const char* kVerified = "%s carries exactly ";
-inline constexpr const char* kVerifiedFrom = ", and rebuilds it from %s";
-inline constexpr const char* kCarriedLine = "  carried      ";
-inline constexpr const char* kGivenLine = "  given        ";
-// setup's summary: "OUT: N bytes, carrying M bytes, crc32 X, sha256 H".
-inline constexpr const char* kSummaryCarrying = " bytes, carrying ";
-inline constexpr const char* kSummaryCrc = " bytes, crc32 ";
-inline constexpr const char* kSummarySha = ", sha256 ";
-// setup --from's summary: "OUT: N bytes, patching from K earlier build(s) (patch set P bytes[, container C bytes])
-// to M bytes, crc32 X, sha256 H".
-inline constexpr const char* kSummaryPatching = " bytes, patching from ";
-inline constexpr const char* kSummaryPatchData = " earlier build(s) (patch set ";
-inline constexpr const char* kSummaryWhole = " bytes, container ";
-inline constexpr const char* kSummaryTo = " bytes) to ";
-
-// The update's own banner lines (setup --banner, info): what is wrong with
-// a banner file or a carried BANNER resource, and how info shows them.
+// What is wrong with a banner file (setup --banner) or a carried BANNER
+// resource (info).
 inline constexpr const char* kBannerEmpty = "the banner text is empty";
 inline constexpr const char* kBannerNotUtf8 = "line %s of the banner text is not UTF-8";
 inline constexpr const char* kBannerControl =
     "line %s of the banner text holds a control character (a line may hold text, spaces and tabs)";
 inline constexpr const char* kBannerTooManyLines = "the banner text has %s lines; the banner shows at most 4";
+// The line, then its width.
 inline constexpr const char* kBannerTooWide =
     "line %s of the banner text is too wide for the banner: %s pixels, at most 492 (about 30 full-width "
     "characters)";
 inline constexpr const char* kBannerTooLarge = "the banner text is %s bytes; at most 1024 fit";
-inline constexpr const char* kLabelBanner = "banner        ";
-inline constexpr const char* kBannerPrefix = "banner ";  // "banner N" padded to the labels' column
-inline constexpr const char* kBannerBuiltIn = "built-in";
-inline constexpr const char* kBannerIgnored = "built-in (SETUP.exe ignores its BANNER resource: %s)";
+
+// Reports, one template per line. Labels are padded to one column; the
+// SHA-256 stands alone as "sha256 <hex>", as sha256sum's digest can be
+// compared with it.
+// info of a container.
+inline constexpr const char* kInfoContainer = "container     %s\n";
+inline constexpr const char* kInfoSignature = "signature     %s\n";
+inline constexpr const char* kInfoTokens = "token stream  %s bytes\n";
+inline constexpr const char* kInfoDecoded = "decoded       %s bytes\n";
+inline constexpr const char* kInfoFileSize = "file          %s bytes\n";
+inline constexpr const char* kInfoRatio = "ratio         %s (container / decoded)\n";
+// What info notes of a container the packer would not write; the decoder
+// reads it all the same.
+inline constexpr const char* kInfoOtherSignature =
+    "unusual       its signature is not OV (the decoder does not examine it)\n";
+inline constexpr const char* kInfoUnusedBytes =
+    "unusual       bytes 2-3 are %s, not zero (the decoder does not examine them)\n";
+inline constexpr const char* kInfoReservedBytes =
+    "unusual       bytes 12-15 are %s, not zero (the decoder does not examine them)\n";
+inline constexpr const char* kInfoNegativeLength =
+    "unusual       its decoded length is negative: it decodes to nothing\n";
+inline constexpr const char* kInfoTrailingBytes =
+    "unusual       %s bytes follow the token stream (the decoder ignores them)\n";
+// info of a SETUP.exe: the first "%s" of kInfoBase is the base's number
+// padded to the labels' column.
+inline constexpr const char* kInfoSetup = "SETUP.exe     %s (%s, %s bytes)\n";
+inline constexpr const char* kInfoBuild = "build         %s bytes\n";
+inline constexpr const char* kInfoCrcChecked = "crc32         %s (matches its integrity record)\n";
+inline constexpr const char* kInfoCrcRecordOnly =
+    "crc32         %s (its integrity record; no whole build to check it against)\n";
+inline constexpr const char* kInfoSha256 = "sha256 %s\n";
+inline constexpr const char* kInfoPatches = "patches from  %s earlier build(s), patch set %s bytes\n";
+inline constexpr const char* kInfoBase = "base %s%s bytes  sha256 %s\n";
+inline constexpr const char* kInfoCarried = "container     %s bytes, %s (container / decoded)\n";
+inline constexpr const char* kInfoNoContainer = "container     none (patches only: any other file is refused)\n";
+inline constexpr const char* kInfoSigned = "signed        yes, Authenticode (%s bytes)\n";
+inline constexpr const char* kInfoUnsigned = "signed        no\n";
+inline constexpr const char* kInfoKit = "kit version   %s\n";
+inline constexpr const char* kUnknownKit = "unknown";
+// The banner SETUP.exe shows: the built-in lines (with the rule its BANNER
+// resource breaks, when it carries one), or its own lines one by one, the
+// line's number padded to the labels' column ("%s" of kInfoBannerLine),
+// and an empty line as its number alone.
+inline constexpr const char* kInfoBannerBuiltIn = "banner        built-in\n";
+inline constexpr const char* kInfoBannerIgnored =
+    "banner        built-in (SETUP.exe ignores its BANNER resource: %s)\n";
+inline constexpr const char* kInfoBannerLine = "banner %s%s\n";
+inline constexpr const char* kInfoBannerEmptyLine = "banner %s\n";
+// The progress of packing and patching: the label, then the percentage.
+inline constexpr const char* kPackingLabel = "packing %s";
+inline constexpr const char* kPatchingLabel = "patching from %s";
+inline constexpr const char* kProgress = "%s %s%";
+// verify: one line when it matches; the sizes and digests of both otherwise.
+inline constexpr const char* kVerified = "%s carries exactly %s (%s bytes, sha256 %s)\n";
+inline constexpr const char* kVerifiedFrom = "%s carries exactly %s (%s bytes, sha256 %s), and rebuilds it from %s\n";
+inline constexpr const char* kCarriedLine = "  carried      %s bytes  sha256 %s\n";
+inline constexpr const char* kGivenLine = "  given        %s bytes  sha256 %s\n";
+// setup's summary: the output, its size, then what it carries.
+inline constexpr const char* kSetupSummary = "%s: %s bytes, carrying %s bytes, crc32 %s, sha256 %s\n";
+inline constexpr const char* kPatchSetupSummary =
+    "%s: %s bytes, patching from %s earlier build(s) (patch set %s bytes) to %s bytes, crc32 %s, sha256 %s\n";
+inline constexpr const char* kPatchSetupSummaryWhole =
+    "%s: %s bytes, patching from %s earlier build(s) (patch set %s bytes, container %s bytes) to %s bytes, crc32 "
+    "%s, sha256 %s\n";
 
 }  // namespace packer_msg

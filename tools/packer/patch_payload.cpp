@@ -6,6 +6,7 @@
 #include "crc32.h"
 #include "digest_text.h"
 #include "exceptions.h"
+#include "message_format.h"
 #include "messages.h"
 #include "patch_decode.h"
 #include "patch_encode.h"
@@ -13,11 +14,11 @@
 
 namespace {
 
-[[noreturn]] void Damaged(const std::string& why) { throw Exception(FormatMessage1(packer_msg::kPayloadDamaged, why)); }
+[[noreturn]] void Damaged(const std::string& why) { throw Exception(FormatText(packer_msg::kPayloadDamaged, {why})); }
 
 }  // namespace
 
-payload::BuildIdentity IdentityOf(const Bytes& build) {
+payload::BuildIdentity IdentityOf(const ByteVector& build) {
     payload::BuildIdentity identity;
     identity.size = std::uint32_t(build.size());
     Sha256(build.data(), build.size(), identity.sha256);
@@ -30,11 +31,11 @@ std::string HexOf(const payload::BuildIdentity& identity) {
     return HexDigest(digest);
 }
 
-Bytes MakePatchSet(const Bytes& fresh, const std::vector<Bytes>& bases, const BaseProgressFn& progress) {
+ByteVector MakePatchSet(const ByteVector& fresh, const std::vector<ByteVector>& bases, const BaseProgressFn& progress) {
     std::vector<payload::BuildIdentity> identities;
-    std::vector<Bytes> patches;
+    std::vector<ByteVector> patches;
     for (std::size_t i = 0; i < bases.size(); ++i) {
-        const Bytes& old = bases[i];
+        const ByteVector& old = bases[i];
         identities.push_back(IdentityOf(old));
         PatchOptions options;
         if (progress) options.progress = [&progress, i](double done) { progress(i, done); };
@@ -51,7 +52,7 @@ payload::PatchSet ReadCarriedPatchSet(const SetupContents& contents) {
         std::uint32_t oldSize = 0, newSize = 0;
         if (!ReadPatchSizes(set.bases[i].patch, set.bases[i].patchSize, oldSize, newSize) ||
             oldSize != set.bases[i].identity.size || newSize != set.target.size)
-            Damaged(FormatMessage1(packer_msg::kPatchDamaged, std::to_string(i + 1)));
+            Damaged(FormatText(packer_msg::kPatchDamaged, {std::to_string(i + 1)}));
     }
     if (contents.checksumRecord.size() != std::size_t(payload::kChecksumRecordSize)) Damaged(packer_msg::kRecordSize);
     const auto record = payload::ChecksumRecord::Read(contents.checksumRecord.data());
@@ -60,21 +61,21 @@ payload::PatchSet ReadCarriedPatchSet(const SetupContents& contents) {
     return set;
 }
 
-int BaseIndex(const payload::PatchSet& set, const Bytes& old) {
+int BaseIndex(const payload::PatchSet& set, const ByteVector& old) {
     const payload::BuildIdentity identity = IdentityOf(old);
     for (std::size_t i = 0; i < set.bases.size(); ++i)
         if (set.bases[i].identity == identity) return int(i);
     return -1;
 }
 
-Bytes RebuildFromBase(const payload::PatchSet& set, const SetupContents& contents, std::size_t index,
-                      const Bytes& old) {
+ByteVector RebuildFromBase(const payload::PatchSet& set, const SetupContents& contents, std::size_t index,
+                           const ByteVector& old) {
     const payload::PatchSetBase& base = set.bases[index];
-    Bytes fresh(set.target.size);
+    ByteVector fresh(set.target.size);
     const auto record = payload::ChecksumRecord::Read(contents.checksumRecord.data());
     if (!ApplyPatch(old.data(), old.size(), base.patch, base.patchSize, fresh.data(), fresh.size()) ||
         !(IdentityOf(fresh) == set.target))
-        Damaged(FormatMessage1(packer_msg::kPatchDamaged, std::to_string(index + 1)));
+        Damaged(FormatText(packer_msg::kPatchDamaged, {std::to_string(index + 1)}));
     if (Crc32(fresh.data(), fresh.size(), 0) != record.crc32) Damaged(packer_msg::kRecordOfOther);
     return fresh;
 }

@@ -14,7 +14,7 @@
 #include "setup_contents.h"
 
 // A build's size and SHA-256, as the patch set names builds.
-payload::BuildIdentity IdentityOf(const Bytes& build);
+payload::BuildIdentity IdentityOf(const ByteVector& build);
 std::string HexOf(const payload::BuildIdentity& identity);
 
 // Told, now and then, the index of the base being patched from and the
@@ -23,7 +23,8 @@ using BaseProgressFn = std::function<void(std::size_t base, double done)>;
 
 // The set of patches turning each of `bases` into `fresh`, in their order.
 // Every build is at most patchfmt::kMaxSize bytes (the caller checks).
-Bytes MakePatchSet(const Bytes& fresh, const std::vector<Bytes>& bases, const BaseProgressFn& progress = {});
+ByteVector MakePatchSet(const ByteVector& fresh, const std::vector<ByteVector>& bases,
+                        const BaseProgressFn& progress = {});
 
 // The patch set a patch SETUP.exe carries, its patch pointers into
 // contents.patchSet. Throws Exception ("carries a damaged payload: ...")
@@ -33,9 +34,10 @@ Bytes MakePatchSet(const Bytes& fresh, const std::vector<Bytes>& bases, const Ba
 payload::PatchSet ReadCarriedPatchSet(const SetupContents& contents);
 
 // The index of `old` among the set's bases, or -1.
-int BaseIndex(const payload::PatchSet& set, const Bytes& old);
+int BaseIndex(const payload::PatchSet& set, const ByteVector& old);
 
 // The new build rebuilt from the set's base `index` (bytes `old`), checked
 // against the set's identity of it and the integrity record. Throws
 // Exception ("carries a damaged payload: ...") when it does not hold.
-Bytes RebuildFromBase(const payload::PatchSet& set, const SetupContents& contents, std::size_t index, const Bytes& old);
+ByteVector RebuildFromBase(const payload::PatchSet& set, const SetupContents& contents, std::size_t index,
+                           const ByteVector& old);

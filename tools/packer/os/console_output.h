@@ -4,13 +4,7 @@
 // Elsewhere these are std::cout and std::cerr.
 #pragma once
 
-#include <cstddef>
 #include <ostream>
-#include <string>
 
 std::ostream& StandardOutput();
 std::ostream& StandardError();
-
-// The length of the longest start of `text` that does not end inside a
-// UTF-8 sequence: what may be converted now, the rest waiting for its bytes.
-std::size_t CompleteUtf8Prefix(const std::string& text);

@@ -7,7 +7,7 @@
 #include <windows.h>
 
 #include "interrupt.h"
-#include "messages.h"
+#include "os_messages.h"
 #include "temp_file_slots.h"
 #include "text.h"
 
@@ -18,8 +18,8 @@ TempFileSlots<wchar_t, 32768> slots;  // the longest path Windows takes, in UTF-
 BOOL WINAPI OnControl(DWORD) {
     slots.RemoveAll([](const wchar_t* path) { ::DeleteFileW(path); });
     DWORD written = 0;
-    ::WriteFile(::GetStdHandle(STD_ERROR_HANDLE), packer_msg::kInterrupted, DWORD(sizeof packer_msg::kInterrupted - 1),
-                &written, nullptr);
+    ::WriteFile(::GetStdHandle(STD_ERROR_HANDLE), packer_os_msg::kInterrupted,
+                DWORD(sizeof packer_os_msg::kInterrupted - 1), &written, nullptr);
     ::TerminateProcess(::GetCurrentProcess(), kInterruptedExit);
     return TRUE;
 }

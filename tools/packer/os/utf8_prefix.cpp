@@ -1,5 +1,5 @@
 // Where a UTF-8 text may be cut without splitting a character.
-#include "console_output.h"
+#include "utf8_prefix.h"
 
 std::size_t CompleteUtf8Prefix(const std::string& text) {
     const std::size_t n = text.size();

@@ -8,6 +8,7 @@
 
 #include "console_output.h"
 #include "text.h"
+#include "utf8_prefix.h"
 
 namespace {
 

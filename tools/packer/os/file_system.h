@@ -15,7 +15,9 @@
 #include "os_file.h"
 #include "stream.h"
 
-using Bytes = std::vector<std::uint8_t>;
+// ByteVector read from or written to a file (named apart from other libraries'
+// byte vectors; the type is the same).
+using ByteVector = std::vector<std::uint8_t>;
 
 // What failed on a file ("cannot open"), then ": " and the system's reason.
 class FileError : public Exception {
@@ -86,13 +88,15 @@ private:
     std::uint32_t error_ = 0;
 };
 
+// Told the size of an input as it is read (a regular file's size first);
+// throws to stop reading one too large for the caller.
+using SizeCheck = void (*)(std::uint64_t size);
+
 // The rest of an input after `start`, read to its end (a pipe's size is
-// not known beforehand), appended to `start`. Throws FileError, or
-// Exception when it is too large to pack.
-Bytes ReadToEnd(InputFile& file, Bytes start = {});
-Bytes ReadWholeFile(const std::string& path);
-// At most the first `limit` bytes of a file.
-Bytes ReadFileStart(const std::string& path, std::size_t limit);
+// not known beforehand), appended to `start`. Throws FileError, or what
+// `check` throws.
+ByteVector ReadToEnd(InputFile& file, SizeCheck check, ByteVector start = {});
+ByteVector ReadWholeFile(const std::string& path, SizeCheck check);
 
 // The folder holding the running program (ends without a separator).
 std::string OwnExecutableDir();
@@ -118,7 +122,6 @@ public:
     const std::string& TempPath() const { return temp_; }
 
 private:
-    void RemoveStaleTemps() const;
     void Discard();
 
     std::string target_;

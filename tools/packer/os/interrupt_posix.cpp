@@ -6,7 +6,7 @@
 #include <unistd.h>
 
 #include "interrupt.h"
-#include "messages.h"
+#include "os_messages.h"
 #include "temp_file_slots.h"
 
 namespace {
@@ -15,7 +15,7 @@ TempFileSlots<char, PATH_MAX> slots;
 
 extern "C" void OnInterrupt(int) {
     slots.RemoveAll([](const char* path) { ::unlink(path); });
-    const ssize_t written = ::write(STDERR_FILENO, packer_msg::kInterrupted, sizeof packer_msg::kInterrupted - 1);
+    const ssize_t written = ::write(STDERR_FILENO, packer_os_msg::kInterrupted, sizeof packer_os_msg::kInterrupted - 1);
     (void)written;
     ::_exit(kInterruptedExit);
 }

@@ -10,13 +10,10 @@
 // FILE_FLAG_DELETE_ON_CLOSE.
 #include <windows.h>
 
-#include <algorithm>
-
-#include "exceptions.h"
 #include "file_system.h"
-#include "interrupt.h"
-#include "messages.h"
+#include "file_system_calls.h"
 #include "os_error.h"
+#include "os_messages.h"
 #include "temp_name.h"
 #include "text.h"
 #include "win_handles.h"
@@ -56,7 +53,7 @@ InputFile::InputFile(const std::string& path) {
     file_.Reset(reinterpret_cast<std::intptr_t>(::CreateFileW(Utf8ToWide(path).c_str(), GENERIC_READ,
                                                               FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)));
-    if (!file_) throw FileError(packer_msg::kCannotOpen, LastOsError());
+    if (!file_) throw FileError(packer_os_msg::kCannotOpen, LastOsError());
     const HANDLE h = reinterpret_cast<HANDLE>(file_.Get());
     LARGE_INTEGER size{};
     if (::GetFileType(h) == FILE_TYPE_DISK && ::GetFileSizeEx(h, &size)) {
@@ -67,11 +64,6 @@ InputFile::InputFile(const std::string& path) {
 
 namespace {
 
-std::size_t NameStart(const std::string& path) {
-    const std::size_t slash = path.find_last_of("\\/");
-    return slash == std::string::npos ? 0 : slash + 1;
-}
-
 bool Running(std::uint64_t pid) {
     if (pid > 0xFFFFFFFFu) return false;
     UniqueKernelHandle process(::OpenProcess(SYNCHRONIZE, FALSE, DWORD(pid)));
@@ -79,15 +71,26 @@ bool Running(std::uint64_t pid) {
     return ::WaitForSingleObject(process.Get(), 0) == WAIT_TIMEOUT;
 }
 
+std::uint32_t ResultOf(BOOL done) { return done ? 0 : LastOsError(); }
+
 }  // namespace
 
-void OutputFile::RemoveStaleTemps() const {
-    const std::size_t nameAt = NameStart(target_);
-    const std::string folder = target_.substr(0, nameAt), name = target_.substr(nameAt);
+std::uint64_t CurrentProcessId() { return ::GetCurrentProcessId(); }
+
+std::string OutputTarget(const std::string& path) { return path; }
+
+std::size_t NameStart(const std::string& path) {
+    const std::size_t slash = path.find_last_of("\\/");
+    return slash == std::string::npos ? 0 : slash + 1;
+}
+
+void RemoveStaleTemps(const std::string& target) {
+    const std::size_t nameAt = NameStart(target);
+    const std::string folder = target.substr(0, nameAt), name = target.substr(nameAt);
     WIN32_FIND_DATAW found{};
-    const HANDLE search = ::FindFirstFileW(Utf8ToWide(TempPatternFor(target_)).c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE) return;
-    const std::uint64_t self = ::GetCurrentProcessId();
+    const UniqueFind search(::FindFirstFileW(Utf8ToWide(TempPatternFor(target)).c_str(), &found));
+    if (!search) return;
+    const std::uint64_t self = CurrentProcessId();
     do {
         const std::string entry = WideToUtf8(found.cFileName);
         const auto owner = TempOwner(entry, name);
@@ -95,58 +98,26 @@ void OutputFile::RemoveStaleTemps() const {
             continue;
         UniqueFile stale(::CreateFileW(Utf8ToWide(folder + entry).c_str(), DELETE, 0, nullptr, OPEN_EXISTING,
                                        FILE_FLAG_DELETE_ON_CLOSE | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-    } while (::FindNextFileW(search, &found));
-    ::FindClose(search);
+    } while (::FindNextFileW(search.Get(), &found));
 }
 
-OutputFile::OutputFile(const std::string& target) : target_(target) {
-    RemoveStaleTemps();
-    temp_ = TempPathFor(target_, ::GetCurrentProcessId());
-    file_.Reset(
-        reinterpret_cast<std::intptr_t>(::CreateFileW(Utf8ToWide(temp_).c_str(), GENERIC_WRITE, FILE_SHARE_DELETE,
+UniqueOsFile CreateTempFile(const std::string& temp, const std::string&, std::uint32_t& error) {
+    UniqueOsFile file(
+        reinterpret_cast<std::intptr_t>(::CreateFileW(Utf8ToWide(temp).c_str(), GENERIC_WRITE, FILE_SHARE_DELETE,
                                                       nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr)));
-    if (!file_)
-        throw FileError(FormatMessage1(packer_msg::kCannotMakeTemp, temp_.substr(NameStart(temp_))), LastOsError());
-    open_ = true;
-    interruptSlot_ = RegisterTempFile(temp_);
+    if (!file) error = LastOsError();
+    return file;
 }
 
-OutputFile::~OutputFile() { Discard(); }
+void StartWriteBack(std::intptr_t, std::uint64_t, std::size_t) {}
 
-std::size_t OutputFile::Write(const void* buffer, std::size_t count) {
-    if (error_ != 0) return 0;
-    const std::size_t done = WriteOsFile(file_.Get(), buffer, count, error_);
-    written_ += done;
-    return done;
+std::uint32_t FlushToDisk(std::intptr_t file) { return ResultOf(::FlushFileBuffers(reinterpret_cast<HANDLE>(file))); }
+
+std::uint32_t CloseFile(std::intptr_t file) { return ResultOf(::CloseHandle(reinterpret_cast<HANDLE>(file))); }
+
+std::uint32_t RenameOver(const std::string& from, const std::string& to) {
+    return ResultOf(::MoveFileExW(Utf8ToWide(from).c_str(), Utf8ToWide(to).c_str(),
+                                  MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH));
 }
 
-void OutputFile::Commit() {
-    Check();
-    if (!::FlushFileBuffers(reinterpret_cast<HANDLE>(file_.Get()))) {
-        const std::uint32_t error = LastOsError();
-        Discard();
-        throw FileError(packer_msg::kCannotWrite, error);
-    }
-    if (!::CloseHandle(reinterpret_cast<HANDLE>(file_.Release()))) {
-        const std::uint32_t error = LastOsError();
-        Discard();
-        throw FileError(packer_msg::kCannotWrite, error);
-    }
-    if (!::MoveFileExW(Utf8ToWide(temp_).c_str(), Utf8ToWide(target_).c_str(),
-                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        const std::uint32_t error = LastOsError();
-        Discard();
-        throw FileError(packer_msg::kCannotReplace, error);
-    }
-    UnregisterTempFile(interruptSlot_);
-    interruptSlot_ = -1;
-    open_ = false;
-}
-
-void OutputFile::Discard() {
-    file_.Reset();
-    UnregisterTempFile(interruptSlot_);
-    interruptSlot_ = -1;
-    if (open_) ::DeleteFileW(Utf8ToWide(temp_).c_str());
-    open_ = false;
-}
+void RemoveFile(const std::string& path) { ::DeleteFileW(Utf8ToWide(path).c_str()); }

@@ -1,0 +1,22 @@
+// How the packer's commands write their outputs: each to its temporary file
+// first, then all put in place, so a failure leaves every target as it was.
+// A failure names its file in the command context.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "command_context.h"
+#include "file_system.h"
+#include "stream.h"
+
+// Writes every output, then commits them in their order.
+void WriteOutputs(CommandContext& c, const std::vector<std::pair<std::string, ByteVector>>& outputs);
+
+// Runs `decode` into the output `out` through a helper thread (what it
+// writes overlaps what it decodes). A failure to write is the output's,
+// with the system's reason; any other is the input's, `in`.
+void DecodeInto(CommandContext& c, const std::string& in, const std::string& out,
+                const std::function<void(TStream&)>& decode);

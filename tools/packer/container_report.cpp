@@ -1,0 +1,73 @@
+// Refusing and describing containers as unpack and info read them.
+#include "container_report.h"
+
+#include <cstdio>
+
+#include "file_kind.h"
+#include "message_format.h"
+#include "messages.h"
+#include "payload_format.h"
+
+namespace {
+
+namespace m = packer_msg;
+
+std::string Percent(double part, double whole) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f%%", 100.0 * part / whole);
+    return text;
+}
+
+std::string Printable(std::uint8_t c) {
+    if (c >= 0x20 && c < 0x7F) return std::string(1, char(c));
+    char hex[8];
+    std::snprintf(hex, sizeof hex, "\\x%02X", c);
+    return hex;
+}
+
+// bytes[from, to) in hex, one space apart; empty when all are zero.
+std::string NonZeroHex(const ByteVector& bytes, std::size_t from, std::size_t to) {
+    std::string text;
+    bool any = false;
+    for (std::size_t i = from; i < to; ++i) {
+        char hex[4];
+        std::snprintf(hex, sizeof hex, "%02x", bytes[i]);
+        text += (i > from ? " " : "") + std::string(hex);
+        any = any || bytes[i] != 0;
+    }
+    return any ? text : std::string();
+}
+
+}  // namespace
+
+void RequireContainer(const std::uint8_t* head, std::size_t headSize, std::uint64_t size) {
+    const ContainerFit fit = FitAsContainer(head, headSize, size);
+    if (fit == ContainerFit::kNone) throw Exception(m::kNeither);
+    if (fit == ContainerFit::kContainer) return;
+    const std::int32_t n = payload::Header::Read(head).tokenStreamLength;
+    if (n < 0 || size < std::uint64_t(payload::kHeaderSize))
+        throw Exception(FormatText(m::kContainerNegative, {std::to_string(n)}));
+    throw Exception(FormatText(m::kContainerShort, {std::to_string(n), std::to_string(size - payload::kHeaderSize)}));
+}
+
+void ContainerInfo(CommandContext& c, const std::string& in, const ByteVector& head, std::uint64_t size) {
+    const ContainerFit fit = FitAsContainer(head.data(), head.size(), size);
+    if (fit == ContainerFit::kNone) throw Exception(m::kNeither);
+    const payload::Header header = payload::Header::Read(head.data());
+    const std::int64_t n = header.tokenStreamLength, l = header.decodedLength;
+    c.out << FormatText(m::kInfoContainer, {in})
+          << FormatText(m::kInfoSignature, {Printable(header.signature[0]) + Printable(header.signature[1])})
+          << FormatText(m::kInfoTokens, {std::to_string(n)}) << FormatText(m::kInfoDecoded, {std::to_string(l)})
+          << FormatText(m::kInfoFileSize, {std::to_string(size)});
+    if (l > 0) c.out << FormatText(m::kInfoRatio, {Percent(double(n) + payload::kHeaderSize, double(l))});
+    if (header.signature[0] != payload::kSignature[0] || header.signature[1] != payload::kSignature[1])
+        c.out << m::kInfoOtherSignature;
+    if (const std::string unused = NonZeroHex(head, 2, 4); !unused.empty())
+        c.out << FormatText(m::kInfoUnusedBytes, {unused});
+    if (const std::string reserved = NonZeroHex(head, 12, 16); !reserved.empty())
+        c.out << FormatText(m::kInfoReservedBytes, {reserved});
+    if (l < 0) c.out << m::kInfoNegativeLength;
+    if (fit == ContainerFit::kDamaged) RequireContainer(head.data(), head.size(), size);
+    if (const std::uint64_t after = size - payload::kHeaderSize - std::uint64_t(n); after > 0)
+        c.out << FormatText(m::kInfoTrailingBytes, {std::to_string(after)});
+}

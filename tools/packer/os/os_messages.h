@@ -1,0 +1,17 @@
+// The texts of the packer's operating-system layer (English, like the rest of
+// the packer's): what failed on a file, before ": " and the system's reason,
+// and the line the interrupt handler writes. "%s" stands for the argument
+// FormatMessage1 puts in.
+#pragma once
+
+namespace packer_os_msg {
+
+inline constexpr const char* kCannotOpen = "cannot open";
+inline constexpr const char* kCannotRead = "cannot read";
+inline constexpr const char* kCannotWrite = "cannot write (it is left as it was)";
+inline constexpr const char* kCannotReplace = "cannot be replaced (it is left as it was)";
+inline constexpr const char* kCannotMakeTemp = "cannot make its temporary file %s beside it";
+// Written by the interrupt handler as it stands.
+inline constexpr char kInterrupted[] = "packer: interrupted; the unfinished output was removed\n";
+
+}  // namespace packer_os_msg

@@ -1,0 +1,58 @@
+// Which outputs the packer may write: distinct from its inputs and from
+// each other, and not a file that looks like a mistake to replace.
+#include "output_safety.h"
+
+#include <filesystem>
+
+#include "message_format.h"
+#include "messages.h"
+
+namespace {
+
+// The parent folder's identity, for outputs that do not exist yet.
+FileIdentity ParentOf(const std::string& path) {
+    auto parent = std::filesystem::u8path(path).parent_path();
+    return IdentifyFile(parent.empty() ? "." : parent.u8string());
+}
+
+bool SameFile(const Named& a, const Named& b) {
+    if (a.id.exists || b.id.exists)
+        return a.id.exists && b.id.exists && a.id.device == b.id.device && a.id.index == b.id.index;
+    // Neither exists: the same name in the same folder.
+    const FileIdentity pa = ParentOf(a.path), pb = ParentOf(b.path);
+    return pa.exists && pb.exists && pa.device == pb.device && pa.index == pb.index &&
+           std::filesystem::u8path(a.path).filename() == std::filesystem::u8path(b.path).filename();
+}
+
+}  // namespace
+
+Named Identify(const std::string& path) { return {path, IdentifyFile(path)}; }
+
+void RequireDistinct(CommandContext& c, const std::vector<Named>& inputs, const std::vector<Named>& outputs) {
+    for (const Named& in : inputs) {
+        c.file = in.path;
+        if (in.id.directory) throw Exception(packer_msg::kDirectory);
+    }
+    for (std::size_t i = 0; i < outputs.size(); ++i) {
+        const Named& out = outputs[i];
+        c.file = out.path;
+        if (out.id.exists && !out.id.regular) throw Exception(packer_msg::kNotRegularOutput);
+        for (const Named& in : inputs)
+            if (SameFile(out, in)) throw Exception(FormatText(packer_msg::kSameFile, {in.path}));
+        for (std::size_t j = 0; j < i; ++j)
+            if (SameFile(out, outputs[j])) throw Exception(FormatText(packer_msg::kSameFile, {outputs[j].path}));
+    }
+}
+
+void RequireReplaceable(CommandContext& c, const std::string& path, bool force, std::vector<FileKind> refused) {
+    const FileIdentity id = IdentifyFile(path);
+    if (force || !id.exists || !id.regular) return;
+    c.file = path;
+    const FileKind kind = KindOfFile(path);
+    for (FileKind k : refused) {
+        if (k != kind) continue;
+        if (kind == FileKind::kProgram) throw Exception(packer_msg::kOutputIsProgram);
+        throw Exception(FormatText(packer_msg::kOutputExists,
+                                   {kind == FileKind::kSetup ? packer_msg::kKindSetup : packer_msg::kKindContainer}));
+    }
+}

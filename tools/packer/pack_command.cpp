@@ -1,0 +1,23 @@
+// pack: a file into the container OUT and, with --checksum, its integrity
+// record into SUMFILE.
+#include "command_context.h"
+#include "command_output.h"
+#include "encoder.h"
+#include "messages.h"
+#include "output_safety.h"
+#include "progress.h"
+
+void Pack(CommandContext& c, const std::string& in, const std::string& out, const std::string* sum, bool force) {
+    std::vector<Named> outputs = {Identify(out)};
+    if (sum) outputs.push_back(Identify(*sum));
+    RequireDistinct(c, {Identify(in)}, outputs);
+    RequireReplaceable(c, out, force, {FileKind::kProgram, FileKind::kSetup});
+    if (sum) RequireReplaceable(c, *sum, force, {FileKind::kProgram, FileKind::kSetup, FileKind::kContainer});
+    c.file = in;
+    const ByteVector data = ReadWholeFile(in, RequirePackableSize);
+    if (data.empty()) throw Exception(packer_msg::kEmptyInput);
+    const ByteVector container = PackShowingProgress(c, in, data);
+    if (!sum) return WriteOutputs(c, {{out, container}});
+    const auto record = MakeChecksumRecord(data.data(), data.size());
+    WriteOutputs(c, {{out, container}, {*sum, ByteVector(record.begin(), record.end())}});
+}

@@ -1,0 +1,100 @@
+// setup: the SETUP.exe carrying a game build, made from the stub; with
+// --from, a patch SETUP.exe carrying patches from earlier builds (and with
+// --full the whole build too), and with --banner the update's own banner
+// lines. Ends with one summary line.
+#include "banner_text.h"
+#include "carried_build.h"
+#include "command_context.h"
+#include "command_output.h"
+#include "encoder.h"
+#include "message_format.h"
+#include "messages.h"
+#include "os_error.h"
+#include "output_safety.h"
+#include "patch_format.h"
+#include "progress.h"
+#include "setup_image.h"
+
+namespace {
+
+// A game build as setup takes it: not empty, not a SETUP.exe, a Windows
+// program. `isSetup` is the refusal of a SETUP.exe.
+void RequireGameBuild(const ByteVector& data, const char* isSetup) {
+    if (data.empty()) throw Exception(packer_msg::kEmptyInput);
+    if (IsSetupImage(data)) throw Exception(isSetup);
+    if (!IsWindowsProgram(data))
+        throw Exception(HasPeHeaders(data) ? packer_msg::kNotProgram : packer_msg::kNotExecutable);
+}
+
+// The earlier builds a patch SETUP.exe patches from, read and refused
+// before anything is written: each a game build of its own.
+std::vector<ByteVector> ReadBases(CommandContext& c, const std::string& payload, const ByteVector& fresh,
+                                  const std::vector<std::string>& from) {
+    if (!from.empty() && fresh.size() > patchfmt::kMaxSize) throw Exception(packer_msg::kBuildTooLarge);
+    std::vector<ByteVector> bases;
+    for (const std::string& path : from) {
+        c.file = path;
+        ByteVector old = ReadWholeFile(path, RequirePackableSize);
+        RequireGameBuild(old, packer_msg::kBaseIsSetup);
+        if (old.size() > patchfmt::kMaxSize) throw Exception(packer_msg::kBuildTooLarge);
+        if (old == fresh) throw Exception(FormatText(packer_msg::kBaseIsNew, {payload}));
+        for (std::size_t i = 0; i < bases.size(); ++i)
+            if (old == bases[i]) throw Exception(FormatText(packer_msg::kBaseTwice, {from[i]}));
+        bases.push_back(std::move(old));
+    }
+    return bases;
+}
+
+ByteVector ReadStub(CommandContext& c, const std::string& stub, bool defaultStub) {
+    c.file = stub;
+    try {
+        return ReadWholeFile(stub, RequirePackableSize);
+    } catch (const FileError& e) {
+        if (!defaultStub || !IsNotFoundError(e.Code())) throw;
+        throw Exception(FormatText(packer_msg::kStubNotFound, {OsErrorText(e.Code())}));
+    }
+}
+
+}  // namespace
+
+void Setup(CommandContext& c, const std::string& payload, const std::string& out, const std::string& stub,
+           bool defaultStub, const std::vector<std::string>& from, bool full, bool force, const std::string& banner) {
+    std::vector<Named> inputs = {Identify(payload), Identify(stub)};
+    for (const std::string& base : from) inputs.push_back(Identify(base));
+    if (!banner.empty()) inputs.push_back(Identify(banner));
+    RequireDistinct(c, inputs, {Identify(out)});
+    c.file = payload;
+    const ByteVector data = ReadWholeFile(payload, RequirePackableSize);
+    RequireGameBuild(data, packer_msg::kPayloadIsSetup);
+    const std::vector<ByteVector> bases = ReadBases(c, payload, data, from);
+    c.file = banner;
+    const ByteVector bannerLines =
+        banner.empty() ? ByteVector() : BannerResourceOf(ReadWholeFile(banner, RequirePackableSize));
+    const ByteVector* carriedBanner = banner.empty() ? nullptr : &bannerLines;
+    RequireReplaceable(c, out, force, {FileKind::kProgram});
+    const ByteVector stubImage = ReadStub(c, stub, defaultStub);
+    MakeSetupImage(stubImage, {}, {});  // a stub that cannot serve fails before the packing
+    c.file = payload;
+    const bool whole = bases.empty() || full;
+    const ByteVector container = whole ? PackShowingProgress(c, payload, data) : ByteVector();
+    const ByteVector set = bases.empty() ? ByteVector() : PatchShowingProgress(c, data, bases, from);
+    const auto record = MakeChecksumRecord(data.data(), data.size());
+    const ByteVector recordBytes(record.begin(), record.end());
+    c.file = stub;
+    const ByteVector image =
+        bases.empty() ? MakeSetupImage(stubImage, container, recordBytes, carriedBanner)
+                      : MakePatchSetupImage(stubImage, set, recordBytes, whole ? &container : nullptr, carriedBanner);
+    WriteOutputs(c, {{out, image}});
+    const BuildDigest digest = DigestOf(data);
+    const std::string size = std::to_string(image.size()), built = std::to_string(digest.size),
+                      crc = CrcText(digest.crc32);
+    if (bases.empty())
+        c.out << FormatText(packer_msg::kSetupSummary, {out, size, built, crc, digest.sha256});
+    else if (!whole)
+        c.out << FormatText(packer_msg::kPatchSetupSummary, {out, size, std::to_string(bases.size()),
+                                                             std::to_string(set.size()), built, crc, digest.sha256});
+    else
+        c.out << FormatText(packer_msg::kPatchSetupSummaryWhole,
+                            {out, size, std::to_string(bases.size()), std::to_string(set.size()),
+                             std::to_string(container.size()), built, crc, digest.sha256});
+}

@@ -48,6 +48,10 @@ SetupContents ReadSetupContents(const PeBytes& image) {
     if (patchSet) contents.patchSet = patchSet->data;
     contents.hasPatchSet = patchSet != nullptr;
     contents.checksumRecord = record->data;
+    if (const ResourceLeaf* banner = tree.Find(rcData, ResourceKey::Name(payload::kBannerResource))) {
+        contents.banner = banner->data;
+        contents.hasBanner = true;
+    }
     contents.machine = pe.machine;
     contents.signatureSize = pe.Directory(image, kPeSecurityDir).size;
     contents.kitVersion = KitVersionOf(tree);

@@ -1,7 +1,8 @@
 // What a SETUP.exe carries, read back from its image: the payload container
 // and its integrity record (the raw-data resources "EXE" and "EXESUM"), or,
 // for a patch SETUP.exe, the patch set "EXEPATCH", the record and maybe the
-// container; whether it is signed, and the kit version its stub names.
+// container; the update's own banner lines ("BANNER"), whether it is
+// signed, and the kit version its stub names.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +16,8 @@ struct SetupContents {
     PeBytes patchSet;  // empty unless it is a patch SETUP.exe
     bool hasPatchSet = false;
     PeBytes checksumRecord;
+    PeBytes banner;  // the BANNER resource's bytes, as carried
+    bool hasBanner = false;
     std::uint16_t machine = 0;
     std::uint32_t signatureSize = 0;  // the certificate table's size; 0 when unsigned
     std::string kitVersion;           // the stub's "KitVersion", empty when it names none

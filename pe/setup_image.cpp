@@ -68,14 +68,19 @@ PeBytes WithPayload(const PeBytes& stub, const std::vector<std::pair<const char*
 
 }  // namespace
 
-PeBytes MakeSetupImage(const PeBytes& stub, const PeBytes& container, const PeBytes& checksumRecord) {
-    return WithPayload(stub, {{payload::kPayloadResource, &container}, {payload::kChecksumResource, &checksumRecord}});
+PeBytes MakeSetupImage(const PeBytes& stub, const PeBytes& container, const PeBytes& checksumRecord,
+                       const PeBytes* banner) {
+    std::vector<std::pair<const char*, const PeBytes*>> added = {{payload::kPayloadResource, &container},
+                                                                 {payload::kChecksumResource, &checksumRecord}};
+    if (banner) added.push_back({payload::kBannerResource, banner});
+    return WithPayload(stub, added);
 }
 
 PeBytes MakePatchSetupImage(const PeBytes& stub, const PeBytes& patchSet, const PeBytes& checksumRecord,
-                            const PeBytes* container) {
+                            const PeBytes* container, const PeBytes* banner) {
     std::vector<std::pair<const char*, const PeBytes*>> added = {{payload::kPatchSetResource, &patchSet},
                                                                  {payload::kChecksumResource, &checksumRecord}};
     if (container) added.push_back({payload::kPayloadResource, container});
+    if (banner) added.push_back({payload::kBannerResource, banner});
     return WithPayload(stub, added);
 }

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "banner_text.h"
 #include "carried_build.h"
 #include "command_context.h"
 #include "container_report.h"
@@ -50,11 +51,29 @@ std::string SignedAndKit(const SetupContents& contents) {
            FormatText(m::kInfoKit, {contents.kitVersion.empty() ? m::kUnknownKit : contents.kitVersion});
 }
 
-// A base's number padded to the column of the labels after "base ".
-std::string BaseNumber(std::size_t number) {
-    constexpr std::size_t kColumn = 9;
+// A number after the word its template starts with ("base ", "banner "),
+// padded to the labels' column.
+std::string LabelNumber(std::size_t number, const std::string& word) {
+    constexpr std::size_t kColumn = 14;
     std::string text = std::to_string(number);
-    text.resize(std::max(text.size() + 1, kColumn), ' ');
+    text.resize(std::max(text.size() + 1, kColumn - word.size()), ' ');
+    return text;
+}
+
+// The banner lines the SETUP.exe shows: its own, one labelled line each,
+// or the built-in ones (and why, when it carries lines it cannot show).
+std::string BannerInfo(const SetupContents& contents) {
+    if (!contents.hasBanner) return m::kInfoBannerBuiltIn;
+    std::vector<std::string> lines;
+    try {
+        lines = CarriedBannerLines(contents.banner);
+    } catch (const Exception& e) {
+        return FormatText(m::kInfoBannerIgnored, {e.Message()});
+    }
+    std::string text;
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        text += lines[i].empty() ? FormatText(m::kInfoBannerEmptyLine, {std::to_string(i + 1)})
+                                 : FormatText(m::kInfoBannerLine, {LabelNumber(i + 1, "banner "), lines[i]});
     return text;
 }
 
@@ -79,14 +98,14 @@ void PatchSetupInfo(CommandContext& c, const std::string& in, const ByteVector& 
           << FormatText(m::kInfoSha256, {build.sha256})
           << FormatText(m::kInfoPatches, {std::to_string(set.bases.size()), std::to_string(contents.patchSet.size())});
     for (std::size_t i = 0; i < set.bases.size(); ++i)
-        c.out << FormatText(m::kInfoBase, {BaseNumber(i + 1), std::to_string(set.bases[i].identity.size),
+        c.out << FormatText(m::kInfoBase, {LabelNumber(i + 1, "base "), std::to_string(set.bases[i].identity.size),
                                            HexOf(set.bases[i].identity)});
     if (contents.hasContainer)
         c.out << FormatText(m::kInfoCarried, {std::to_string(contents.container.size()),
                                               Percent(double(contents.container.size()), double(build.size))});
     else
         c.out << m::kInfoNoContainer;
-    c.out << SignedAndKit(contents);
+    c.out << SignedAndKit(contents) << BannerInfo(contents);
 }
 
 [[noreturn]] void OtherBuild(const std::string& game, const BuildDigest& carried, const BuildDigest& given) {
@@ -134,7 +153,7 @@ void SetupInfo(CommandContext& c, const std::string& in, const ByteVector& image
           << FormatText(m::kInfoCarried,
                         {std::to_string(contents.container.size()),
                          build.size ? Percent(double(contents.container.size()), double(build.size)) : "-"})
-          << SignedAndKit(contents);
+          << SignedAndKit(contents) << BannerInfo(contents);
 }
 
 }  // namespace

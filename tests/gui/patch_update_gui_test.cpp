@@ -27,18 +27,6 @@ Builds SampleBuilds() {
     return b;
 }
 
-std::set<std::wstring> Names(const std::wstring& dir) {
-    std::set<std::wstring> names;
-    WIN32_FIND_DATAW data;
-    UniqueFind find(::FindFirstFileW((dir + L"*").c_str(), &data));
-    if (!find) return names;
-    do {
-        const std::wstring name = data.cFileName;
-        if (name != L"." && name != L"..") names.insert(name);
-    } while (::FindNextFileW(find.Get(), &data));
-    return names;
-}
-
 // Runs `exe` on the folder `gameDir` to its completion box, closes the box
 // with Enter and expects exit code 0.
 void ExpectCompletion(const std::wstring& exe, const std::wstring& gameDir, const char* what) {
@@ -80,7 +68,7 @@ TEST(PatchUpdate, TheEarlierBuildIsPatchedAndOtherFilesGetTheCarriedContainer) {
         if (c.installed) WriteBytes(dir + L"OVAK.EXE", *c.installed);
         ExpectCompletion(c.exe, dir, c.name);
         EXPECT_EQ(ReadBytes(dir + L"OVAK.EXE"), b.fresh);
-        EXPECT_EQ(Names(dir), std::set<std::wstring>{L"OVAK.EXE"});
+        EXPECT_EQ(Listing(dir), std::set<std::wstring>{L"OVAK.EXE"});
     }
 }
 
@@ -104,7 +92,7 @@ TEST(PatchUpdate, TheNewBuildAlreadyInstalledIsLeftAsItIs) {
     ASSERT_TRUE(::GetFileAttributesExW(target.c_str(), GetFileExInfoStandard, &now));
     EXPECT_EQ(::CompareFileTime(&now.ftLastWriteTime, &then), 0) << "the file was written";
     EXPECT_EQ(::CompareFileTime(&now.ftCreationTime, &then), 0) << "the file was made anew";
-    EXPECT_EQ(Names(dir), std::set<std::wstring>{L"OVAK.EXE"});
+    EXPECT_EQ(Listing(dir), std::set<std::wstring>{L"OVAK.EXE"});
 }
 
 TEST(PatchUpdate, AnyOtherFileIsRefusedWithTheUpdatersBoxAndKept) {
@@ -137,15 +125,17 @@ TEST(PatchUpdate, AnyOtherFileIsRefusedWithTheUpdatersBoxAndKept) {
         EXPECT_FALSE(buttons.exit.enabled);
         DismissBox(box);
 
-        ::Sleep(300);
+        // Whatever the dismissal caused at once has happened once SETUP's
+        // window thread has come to rest.
+        EXPECT_TRUE(Settle(main)) << "SETUP's window thread went";
         EXPECT_TRUE(setup->Running());
         EXPECT_TRUE(::IsWindowVisible(main));
-        EXPECT_EQ(FindTopWindow(setup->Pid(), L"#32770"), nullptr) << "a box followed the refusal";
+        EXPECT_FALSE(HasBox(setup->Pid(), box.hwnd)) << "a box followed the refusal";
         if (c.installed)
             EXPECT_EQ(ReadBytes(target), *c.installed);
         else
             EXPECT_FALSE(FileExists(target));
-        EXPECT_EQ(Names(dir), c.installed ? std::set<std::wstring>{L"OVAK.EXE"} : std::set<std::wstring>{});
+        EXPECT_EQ(Listing(dir), c.installed ? std::set<std::wstring>{L"OVAK.EXE"} : std::set<std::wstring>{});
 
         CloseByTitleBar(main);
         ASSERT_TRUE(setup->WaitForExit());

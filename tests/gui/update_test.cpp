@@ -144,11 +144,13 @@ TEST(UpdateFailure, EachFailureShowsItsBoxAndLeavesTheWindowWithButtonsDisabled)
         ExpectButtonsDisabled(main);
         DismissBox(box);
 
-        // The window stays, its buttons disabled; no completion box follows.
-        ::Sleep(300);
+        // The window stays, its buttons disabled; no completion box follows:
+        // whatever the dismissal caused at once has happened once SETUP's
+        // window thread has come to rest.
+        EXPECT_TRUE(Settle(main)) << "SETUP's window thread went";
         EXPECT_TRUE(setup->Running());
         EXPECT_TRUE(::IsWindowVisible(main));
-        EXPECT_EQ(FindTopWindow(setup->Pid(), L"#32770"), nullptr) << "a box followed the failure";
+        EXPECT_FALSE(HasBox(setup->Pid(), box.hwnd)) << "a box followed the failure";
         ExpectButtonsDisabled(main);
         held.Reset();
         if (c.targetExists)

@@ -238,25 +238,53 @@ TEST(QueuedClose, ACloseBehindTheClickWaitsUntilTheUserHasSeenTheOutcome) {
     }
 }
 
+// Each value names a folder only if read against something else: SETUP's
+// working folder, the current folder of drive C:, an environment variable,
+// a device path. Those folders exist here, so that a value taken for a
+// folder would be written into: the refusal is what keeps them empty.
 TEST(GameDirForms, AValueThatNamesNoAbsoluteFolderWritesNothing) {
     const std::wstring dir = ScratchDir("forms");
-    const std::wstring values[] = {
-        L"relative\\folder\\",
-        L"%ProgramFiles%\\KARVOS\\",
-        L"\\\\.\\" + dir.substr(0, dir.size() - 1),
-        L"\\\\?\\" + dir,
-        L"C:guitest",
+    wchar_t expanded[MAX_PATH] = {};
+    ASSERT_GT(::ExpandEnvironmentStringsW(L"%ProgramFiles%\\KARVOS\\", expanded, MAX_PATH), 0u);
+    const struct {
+        std::wstring value;
+        std::vector<std::wstring> folders;  // where the value would put OVAK.EXE if taken
+    } cases[] = {
+        {L"relative\\folder\\", {dir + L"relative\\folder\\"}},
+        {L"%ProgramFiles%\\KARVOS\\", {dir + L"%ProgramFiles%\\KARVOS\\", expanded}},
+        {L"\\\\.\\" + dir.substr(0, dir.size() - 1), {dir}},
+        {L"\\\\?\\" + dir, {dir}},
+        {L"C:guitest", {dir + L"guitest\\"}},  // SETUP's working folder is the current folder of C:
     };
-    for (const auto& value : values) {
-        SCOPED_TRACE(WideToUtf8(value));
-        SetGameDir(value);
+    std::vector<std::wstring> made;  // folders outside `dir` this test made, removed at the end
+    for (const auto& c : cases)
+        for (const auto& folder : c.folders) {
+            for (std::size_t at = folder.find(L'\\', 3); at != std::wstring::npos; at = folder.find(L'\\', at + 1)) {
+                const std::wstring step = folder.substr(0, at + 1);
+                if (::CreateDirectoryW(step.c_str(), nullptr) && step.rfind(dir, 0) != 0) made.push_back(step);
+            }
+            const DWORD attributes = ::GetFileAttributesW(folder.c_str());
+            ASSERT_TRUE(attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
+                << "no folder " << WideToUtf8(folder);
+            ASSERT_FALSE(FileExists(folder + L"OVAK.EXE")) << "a file of an earlier run in " << WideToUtf8(folder);
+        }
+    for (const auto& c : cases) {
+        SCOPED_TRACE(WideToUtf8(c.value));
+        SetGameDir(c.value);
         auto setup = StartSetup(dir);
         HWND main = WaitForTopWindow(setup->Pid(), kMainClass);
         ASSERT_NE(main, nullptr) << "the value was taken for a missing folder at start";
         Click(ButtonsOf(main).start.hwnd);
         ExpectErrorBox(WaitForMessageBox(setup->Pid()), L"インストール先フォルダを特定できません.");
-        EXPECT_EQ(Listing(dir), std::set<std::wstring>{}) << "something was written";
+        for (const auto& folder : c.folders)
+            EXPECT_FALSE(FileExists(folder + L"OVAK.EXE")) << "written into " << WideToUtf8(folder);
     }
+    // Nothing anywhere in the folders: no file under another name either.
+    EXPECT_EQ(Listing(dir), (std::set<std::wstring>{L"%ProgramFiles%", L"guitest", L"relative"}));
+    for (const auto& folder :
+         {dir + L"relative\\folder\\", dir + L"%ProgramFiles%\\KARVOS\\", std::wstring(expanded), dir + L"guitest\\"})
+        EXPECT_TRUE(Listing(folder).empty()) << "something was written into " << WideToUtf8(folder);
+    for (auto step = made.rbegin(); step != made.rend(); ++step) ::RemoveDirectoryW(step->c_str());
 }
 
 }  // namespace

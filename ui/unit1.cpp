@@ -109,8 +109,8 @@ void TForm1::RunUpdate() {
     if (target.empty()) throw Exception(msg::kNoInstallDir);
     try {
         ExtractPayload(payload::kPayloadResource, target);
-    } catch (const EUnknownBuild&) {
-        throw Exception(msg::kUnknownBuild);
+    } catch (const EUnknownBuild& e) {
+        throw Exception(e.WhatWasFound() == EUnknownBuild::Found::kNoFile ? msg::kGameNotFound : msg::kUnknownBuild);
     }
 }
 

@@ -1,20 +1,25 @@
 // A patch SETUP.exe as a person runs it: the earlier build patched, the new
-// build left alone, both ending in the completion box; any other file
-// refused with the updater's own box (or given the whole container when the
-// SETUP.exe carries it), the window staying with its buttons disabled.
+// build left alone, both ending in the completion box; any other file, or
+// none, refused with the updater's own boxes (or given the whole container
+// when the SETUP.exe carries it), and a running or read-only game refused as
+// a full update refuses it, the window staying with its buttons disabled.
 #include "patch_setup.h"
 #include "scenario.h"
 
 #include <cstdio>
+#include <functional>
 #include <optional>
 #include <set>
 #include <stdexcept>
 
 namespace {
 
+// The refusals of a patch-only SETUP.exe, as its box shows them.
 const std::wstring kUnknownBuildText =
-    L"このアップデートは以前のバージョンのゲーム用のため、インストールされているファイルには適用できません。"
+    L"インストールされているゲームのバージョンはこのアップデートの対象ではないため、適用できません。"
     L"完全版のアップデートを入手してください.";
+const std::wstring kGameNotFoundText =
+    L"インストール先フォルダにゲームの実行ファイルが見つかりません。完全版のアップデートを入手してください.";
 
 Bytes OtherFile() { return Bytes(3000, 0x5A); }
 
@@ -95,31 +100,48 @@ TEST(PatchUpdate, TheNewBuildAlreadyInstalledIsLeftAsItIs) {
     EXPECT_EQ(Listing(dir), std::set<std::wstring>{L"OVAK.EXE"});
 }
 
-TEST(PatchUpdate, AnyOtherFileIsRefusedWithTheUpdatersBoxAndKept) {
+// A file the patch SETUP.exe cannot update, or cannot replace, and no
+// container carried: its box, the window staying with its buttons disabled,
+// the file kept as it was and nothing else written.
+TEST(PatchUpdate, AFileItCannotUpdateIsRefusedWithItsBoxAndKept) {
     const Builds b = SampleBuilds();
     const std::wstring exe = WritePatchSetup(ScratchDir("patch-setup"), {b.old}, b.fresh, nullptr);
     Bytes edited = b.old;  // the earlier build's size, one byte changed
     edited[edited.size() / 2] ^= 1;
+    enum Hold { kFree, kRunning, kReadOnly };
+    const auto cannotCreate = [](const std::wstring& d) { return L"ファイル " + d + L"OVAK.EXE を作成できません."; };
+    const auto unknown = [](const std::wstring&) { return kUnknownBuildText; };
     const struct {
         const char* name;
         std::optional<Bytes> installed;
+        Hold hold;
+        std::function<std::wstring(const std::wstring& dir)> text;
     } cases[] = {
-        {"another file", OtherFile()},
-        {"the earlier build's size, other bytes", edited},
-        {"no file", std::nullopt},
+        {"another file", OtherFile(), kFree, unknown},
+        {"the earlier build's size, other bytes", edited, kFree, unknown},
+        {"no file", std::nullopt, kFree, [](const std::wstring&) { return kGameNotFoundText; }},
+        {"the earlier build, the game running", b.old, kRunning, cannotCreate},
+        {"the earlier build, read-only", b.old, kReadOnly, cannotCreate},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const std::wstring dir = ScratchDir("patch-game");
         const std::wstring target = dir + L"OVAK.EXE";
         if (c.installed) WriteBytes(target, *c.installed);
+        // A running game holds its executable open without sharing it.
+        UniqueFile held;
+        if (c.hold == kRunning)
+            held.Reset(::CreateFileW(target.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+        if (c.hold == kReadOnly) {
+            ASSERT_TRUE(::SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_READONLY));
+        }
         SetGameDir(dir);
         auto setup = StartSetup(dir, exe);
         HWND main = WaitForTopWindow(setup->Pid(), kMainClass);
         ASSERT_NE(main, nullptr);
         Click(ButtonsOf(main).start.hwnd);
         MessageBoxView box = WaitForMessageBox(setup->Pid());
-        ExpectErrorBox(box, kUnknownBuildText);
+        ExpectErrorBox(box, c.text(dir));
         MainButtons buttons = ButtonsOf(main);
         EXPECT_FALSE(buttons.start.enabled);
         EXPECT_FALSE(buttons.exit.enabled);
@@ -131,6 +153,7 @@ TEST(PatchUpdate, AnyOtherFileIsRefusedWithTheUpdatersBoxAndKept) {
         EXPECT_TRUE(setup->Running());
         EXPECT_TRUE(::IsWindowVisible(main));
         EXPECT_FALSE(HasBox(setup->Pid(), box.hwnd)) << "a box followed the refusal";
+        held.Reset();
         if (c.installed)
             EXPECT_EQ(ReadBytes(target), *c.installed);
         else

@@ -156,11 +156,14 @@ TEST_P(Extraction, ATargetHeldOpenByAnotherProcessIsRefused) {
     PROCESS_INFORMATION pi{};
     ASSERT_TRUE(::CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
     UniqueKernelHandle process(pi.hProcess), thread(pi.hThread);
-    ASSERT_EQ(::WaitForSingleObject(ready.Get(), 20000), WAIT_OBJECT_0);
+    // However slow the machine: the bound only ends a run that fails, and a
+    // helper that ended is not waited for.
+    const HANDLE readyOrEnded[] = {ready.Get(), process.Get()};
+    ASSERT_EQ(::WaitForMultipleObjects(2, readyOrEnded, FALSE, 120000), WAIT_OBJECT_0) << "hold_file did not start";
 
     EXPECT_EQ(Extract<EFCreateError>("EXE", target_), "ファイル " + Utf8(target_) + " を作成できません");
     ::SetEvent(quit.Get());
-    ::WaitForSingleObject(process.Get(), 20000);
+    ::WaitForSingleObject(process.Get(), 120000);
     EXPECT_EQ(ReadAll(target_), old_);
 }
 

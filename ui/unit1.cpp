@@ -151,8 +151,8 @@ void TForm1::RunUpdate() {
     if (target.empty()) throw Exception(ui_text::kNoInstallDir);
     try {
         ExtractPayload(payload::kPayloadResource, target);
-    } catch (const EUnknownBuild&) {
-        throw Exception(ui_text::kUnknownBuild);
+    } catch (const EUnknownBuild& e) {
+        throw Exception(e.WhatWasFound() == EUnknownBuild::Found::kNoFile ? ui_text::kGameNotFound : ui_text::kUnknownBuild);
     }
 }
 

@@ -46,7 +46,7 @@ TEST(MainWindow, ShowsItsLayoutAndBannerAndExitsOnItsButton) {
         auto checkBanner = [&](const char* when) {
             SCOPED_TRACE(when);
             // Wait until the screen shows the top row (a repaint may be on its way).
-            WaitFor([&] { return IsPureBlue(ClientPixel(image, 511, 0), 255); }, std::chrono::seconds(3));
+            WaitFor([&] { return IsPureBlue(ClientPixel(image, 511, 0), 255); });
             ClientCapture banner(image);
             ASSERT_EQ(banner.Width(), 512);
             ASSERT_EQ(banner.Height(), 193);

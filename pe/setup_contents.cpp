@@ -35,23 +35,31 @@ bool IsSetupImage(const Bytes& image) {
     }
 }
 
-SetupContents ReadSetupContents(const Bytes& image) {
+SetupContents ReadImageContents(const Bytes& image) {
     const PeLayout pe = ReadPeLayout(image);
     const ResourceTree tree = ReadResources(image, pe);
     const ResourceKey rcData = ResourceKey::Id(kRtRcData);
     const ResourceLeaf* container = tree.Find(rcData, ResourceKey::Name(payload::kPayloadResource));
     const ResourceLeaf* record = tree.Find(rcData, ResourceKey::Name(payload::kChecksumResource));
     const ResourceLeaf* patchSet = tree.Find(rcData, ResourceKey::Name(payload::kPatchSetResource));
-    RequirePe((container || patchSet) && record, pe_msg::kNoPayload);
     SetupContents contents;
     if (container) contents.container = container->data;
     contents.hasContainer = container != nullptr;
     if (patchSet) contents.patchSet = patchSet->data;
     contents.hasPatchSet = patchSet != nullptr;
-    contents.checksumRecord = record->data;
+    if (record) contents.checksumRecord = record->data;
+    contents.hasChecksumRecord = record != nullptr;
+    contents.hasForms =
+        tree.Find(rcData, ResourceKey::Name("TFORM1")) && tree.Find(rcData, ResourceKey::Name("TFORM3"));
     contents.machine = pe.machine;
     contents.signatureSize = pe.Directory(image, kPeSecurityDir).size;
     contents.kitVersion = KitVersionOf(tree);
+    return contents;
+}
+
+SetupContents ReadSetupContents(const Bytes& image) {
+    SetupContents contents = ReadImageContents(image);
+    RequirePe(contents.HasPayload(), pe_msg::kNoPayload);
     return contents;
 }
 

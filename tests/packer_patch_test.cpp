@@ -284,8 +284,8 @@ TEST_F(PackerPatch, AVersion1PatchSetIsCheckedOnlyByApplyingItsPatch) {
             payload::PatchSet::Write(IdentityOf(fresh_), {IdentityOf(near_)}, {*p}, payload::kPatchSetVersion1);
         Write("old.exe", MakePatchSetupImage(Stub(), set, Bytes(record.begin(), record.end())));
         ASSERT_EQ(Run({"info", PathOf("old.exe")}), 0) << err_.str();
-        EXPECT_NE(out_.str().find("\npatches from  1 earlier build, patch set " + Grouped(set.size()) +
-                                  " bytes (version 1: its patches can be checked only by verify --from)\n"),
+        const std::string unchecked = " bytes (version 1: its patches can be checked only by verify --from)\n";
+        EXPECT_NE(out_.str().find("\npatches from  1 earlier build, patch set " + Grouped(set.size()) + unchecked),
                   std::string::npos)
             << out_.str();
         ASSERT_EQ(Run({"verify", PathOf("old.exe"), PathOf("NEW.EXE")}), 0) << err_.str();

@@ -112,7 +112,13 @@ struct PatchSet {
             if (version != kPatchSetVersion1) Sha256(patches[i].data(), patches[i].size(), e + kPatchSetEntrySize1);
             offset += patches[i].size();
         }
-        for (const auto& patch : patches) out.insert(out.end(), patch.begin(), patch.end());
+        // Sized once, then filled (GCC 12 misreads the bounds of repeated inserts).
+        std::size_t at = out.size();
+        out.resize(offset);
+        for (const auto& patch : patches) {
+            if (!patch.empty()) std::memcpy(out.data() + at, patch.data(), patch.size());
+            at += patch.size();
+        }
         return out;
     }
 };

@@ -21,8 +21,8 @@
 #include <vector>
 
 #include "best_seconds.h"
-#include "child_run.h"
 #include "buffer_stream.h"
+#include "child_run.h"
 #include "cli.h"
 #include "decoder.h"
 #include "encoder.h"

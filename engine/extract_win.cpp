@@ -51,7 +51,7 @@ constexpr DWORD kKeptAttributes =
 std::optional<payload::ChecksumRecord> ReadChecksum(HMODULE module, const std::string& name) {
     if (!TResourceStream::Exists(module, name)) return std::nullopt;
     TResourceStream record(module, name);
-    if (record.Size() != payload::kChecksumRecordSize) throw EReadError(msg::kReadError);
+    if (record.Size() != payload::kChecksumRecordSize) throw EReadError(kit_text::kReadError);
     return payload::ChecksumRecord::Read(record.Memory());
 }
 
@@ -133,7 +133,7 @@ private:
         ::SetFileAttributesW(wideTemporary_.c_str(), old.dwFileAttributes & kKeptAttributes);
     }
 
-    EFCreateError CreateError() const { return EFCreateError(FormatMessage1(msg::kFCreateError, targetPath_)); }
+    EFCreateError CreateError() const { return EFCreateError(FormatMessage1(kit_text::kFCreateError, targetPath_)); }
 
     std::string targetPath_, temporaryPath_;
     std::wstring wideTarget_, wideTemporary_;

@@ -32,7 +32,7 @@ bool Matches(const std::optional<payload::ChecksumRecord>& check, const std::uin
 
 // A set or patch that does not give what it claims: the read error, as a
 // damaged container.
-[[noreturn]] void Damaged() { throw EReadError(msg::kReadError); }
+[[noreturn]] void Damaged() { throw EReadError(kit_text::kReadError); }
 
 }  // namespace
 

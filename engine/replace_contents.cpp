@@ -78,7 +78,7 @@ void SwitchInDecoded(TStream& source, const std::optional<payload::ChecksumRecor
     WriteAndSwitch(site, [&](TStream& temporary) {
         TCountingWriter counted(temporary);
         DecodePayload(source, counted);
-        if (check && !counted.Matches(*check)) throw EReadError(msg::kReadError);
+        if (check && !counted.Matches(*check)) throw EReadError(kit_text::kReadError);
     });
 }
 

@@ -132,7 +132,7 @@ RecordedDigest ReadRecordedDigest(const std::uint8_t* der, std::size_t size) {
 
 // The image's Authenticode hash over its bytes but the three left out.
 template <typename Hasher, std::size_t kSize>
-std::vector<std::uint8_t> ImageHash(const Bytes& image, const PeLayout& pe, std::size_t tableAt,
+std::vector<std::uint8_t> ImageHash(const PeBytes& image, const PeLayout& pe, std::size_t tableAt,
                                     std::size_t tableSize) {
     const std::size_t entry = pe.dataDirectoryOffset + std::size_t(kPeSecurityDir) * 8;
     const std::size_t skipped[][2] = {{pe.checksumOffset, 4}, {entry, 8}, {tableAt, tableSize}};
@@ -150,7 +150,7 @@ std::vector<std::uint8_t> ImageHash(const Bytes& image, const PeLayout& pe, std:
 
 }  // namespace
 
-SignatureCheck CheckSignature(const Bytes& image) {
+SignatureCheck CheckSignature(const PeBytes& image) {
     const PeLayout pe = ReadPeLayout(image);
     const PeDataDirectory table = pe.Directory(image, kPeSecurityDir);
     SignatureCheck check;

@@ -27,4 +27,4 @@ struct SignatureCheck {
 };
 
 // Throws PeError when the image's headers cannot be read.
-SignatureCheck CheckSignature(const Bytes& image);
+SignatureCheck CheckSignature(const PeBytes& image);

@@ -41,7 +41,7 @@ public:
     }
     void ReadTarget(std::uint8_t* bytes, std::size_t size) override {
         const Bytes& target = files.at(kTarget);
-        if (Step("read target") || target.size() < size) throw EReadError(msg::kReadError);
+        if (Step("read target") || target.size() < size) throw EReadError(kit_text::kReadError);
         std::copy(target.begin(), target.begin() + std::ptrdiff_t(size), bytes);
     }
     TStream& CreateTemporary() override {
@@ -52,7 +52,7 @@ public:
     }
     void CloseTemporary() override {
         temporary_.reset();
-        if (Step("close temporary")) throw EWriteError(msg::kWriteError);
+        if (Step("close temporary")) throw EWriteError(kit_text::kWriteError);
     }
     void SwitchIn() override {
         if (Step("switch")) throw EFCreateError("create " + std::string(kTarget));

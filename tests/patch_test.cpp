@@ -11,8 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "exceptions.h"
 #include "patch_decode.h"
 #include "patch_encode.h"
+#include "patch_encoder_messages.h"
 #include "patch_format.h"
 #include "step_coder.h"
 
@@ -152,6 +154,22 @@ TEST(PatchProgress, RisesToTheEndAndLeavesThePatchAlone) {
     EXPECT_LE(reports.back(), 1.0);
     EXPECT_GT(reports.back(), 0.8);
     EXPECT_TRUE(std::is_sorted(reports.begin(), reports.end()));
+}
+
+// A build over the format's limit is refused with the encoder's text before
+// any of its bytes are read (none are given here beyond the first).
+TEST(PatchLimits, ABuildOverTheFormatsLimitIsRefused) {
+    const std::uint8_t one = 0;
+    const std::size_t over = std::size_t(patchfmt::kMaxSize) + 1;
+    const struct { std::size_t oldSize, newSize; } cases[] = {{over, 1}, {1, over}};
+    for (const auto& c : cases) {
+        try {
+            EncodePatch(&one, c.oldSize, &one, c.newSize);
+            ADD_FAILURE() << "no exception for " << c.oldSize << " -> " << c.newSize;
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.Message(), FormatMessage1(patch_encoder_msg::kBuildTooLarge, std::to_string(over)));
+        }
+    }
 }
 
 class PatchDamage : public ::testing::Test {

@@ -2,7 +2,7 @@
 // messages of the component layer's exceptions are in kit_texts.h. UTF-8.
 #pragma once
 
-namespace msg {
+namespace ui_text {
 inline constexpr const char* kUpdateDone = "アップデート完了しました";
 inline constexpr const char* kNoInstallDir = "インストール先フォルダを特定できません";
 // A patch-only SETUP.exe and an installed file none of its patches fits. No
@@ -18,4 +18,4 @@ inline constexpr const char* kBannerLines[] = {
     "このプログラムは、Windows Vista に暫定対応するためのパッチです。",
     "[アップデート開始] ボタンで自動的にアップデートを開始します。",
 };
-}  // namespace msg
+}  // namespace ui_text

@@ -19,7 +19,7 @@ namespace {
 using namespace payload;
 using Bytes = std::unique_ptr<std::uint8_t[]>;
 
-[[noreturn]] void Malformed() { throw EReadError(msg::kReadError); }
+[[noreturn]] void Malformed() { throw EReadError(kit_text::kReadError); }
 
 // The token stream plus kSpareInputBytes zeros, which absorb the fast
 // copies' over-reads. A header can claim up to 2 GiB; to never reserve memory
@@ -121,8 +121,6 @@ struct FarCounts {
 };
 inline constexpr FarCounts kFarCounts{};
 
-inline bool IsLiteralRun(unsigned e) { return e < 0x80 && (e & 3) == 3; }
-
 // How a match token's first byte e shapes its distance and count, as a
 // table, so the fast loop decodes all three match forms with the same few
 // operations and no branch on the form (which form comes next is as good as
@@ -141,12 +139,18 @@ struct MatchForms {
     constexpr MatchForms() : form() {
         for (unsigned e = 0; e < 256; ++e) {
             MatchForm& m = form[e];
-            if (e < 0x80) {  // short; literal runs never read their entry
-                m = {std::uint16_t((e >> 2) + 1), 0, 0, 0, std::uint8_t((e & 3) + kShortMinCount), 0, 1};
-            } else if (e < 0xC0) {  // near
-                m = {std::uint16_t(((e & 0x3F) << 4) + 1), 0, 4, 0x0F, std::uint8_t(kNearMinCount), 0x0F, 2};
+            if (e < kNearFirstByte) {  // short; literal runs never read their entry
+                const auto distBase = std::uint16_t((e >> kShortCountBits) + 1);
+                const auto countBase = std::uint8_t((e & kShortCountMask) + kShortMinCount);
+                m = {distBase, 0, 0, 0, countBase, 0, 1};
+            } else if (e < kFarFirstByte) {  // near
+                const auto distBase = std::uint16_t(((e & kHighDistanceMask) << kNearLowDistanceBits) + 1);
+                constexpr std::uint8_t kLowDistanceMask = (1u << kNearLowDistanceBits) - 1;
+                m = {distBase, 0, kNearCountBits, kLowDistanceMask, kNearMinCount, kNearCountMask, 2};
             } else {  // far
-                m = {std::uint16_t(((e & 0x3F) << 8) + 1), 0xFFFF, 0, 0xFF, 0, 0, 3};
+                const auto distBase = std::uint16_t(((e & kHighDistanceMask) << kFarLowDistanceBits) + 1);
+                constexpr std::uint8_t kLowDistanceMask = (1u << kFarLowDistanceBits) - 1;
+                m = {distBase, 0xFFFF, 0, kLowDistanceMask, 0, 0, 3};
             }
         }
     }
@@ -164,7 +168,7 @@ inline bool CodedToken(const std::uint8_t*& ip, const std::uint8_t* iend, std::u
     const unsigned e = *ip++;
     unsigned dist, count;
     if (IsLiteralRun(e)) {
-        count = ((e >> 2) & 31) + kLiteralRunMin;
+        count = LiteralRunCount(e);
         if (kChecked && iend - ip < std::ptrdiff_t(count)) return false;
         CopyRun(op, ip);
         op += count;

@@ -27,6 +27,7 @@
 namespace {
 
 using namespace payload;
+using containerenc::Match;
 
 constexpr int kProbeSteps = 8;  // chain links tried before searching anyway
 constexpr std::int32_t kLag = 4;

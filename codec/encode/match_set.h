@@ -8,8 +8,10 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "common_length.h"
+#include "match.h"
 #include "payload_format.h"
+
+namespace containerenc {
 
 enum class StepKind : std::uint8_t { kLiteral, kShort, kNear, kFar };
 
@@ -22,6 +24,8 @@ struct Step {
     StepKind Kind() const { return StepKind(kind); }
 };
 
+}  // namespace containerenc
+
 class MatchSet {
 public:
     // A set with no match in any class.
@@ -31,19 +35,19 @@ public:
 
     // The longest match of each class, as the finder measured it. A length
     // below the class's least count means none.
-    void SetFar(Match m) {
+    void SetFar(containerenc::Match m) {
         if (m.length < payload::kFarMinCount) return;
         lengths_.farCount = std::uint16_t(std::min(m.length, payload::kFarMaxPlainCount) - kFarCountBias) & 0xFF;
         farReaches254_ = m.length >= payload::kFarCount254;
         farReaches255_ = m.length >= payload::kFarCount255;
         farDistance_ = std::uint16_t(m.distance - 1) & (payload::kFarMaxDistance - 1);
     }
-    void SetNear(Match m) {
+    void SetNear(containerenc::Match m) {
         if (m.length < payload::kNearMinCount) return;
         lengths_.nearLength = std::uint16_t(m.length) & 31;
         nearDistance_ = std::uint16_t(m.distance - 1) & (payload::kNearMaxDistance - 1);
     }
-    void SetShort(Match m) {
+    void SetShort(containerenc::Match m) {
         if (m.length < payload::kShortMinCount) return;
         lengths_.shortLength = std::uint16_t(m.length) & 7;
         shortDistance_ = std::uint16_t(m.distance - 1) & (payload::kShortMaxDistance - 1);
@@ -64,8 +68,8 @@ public:
     unsigned ShortDistance() const { return shortDistance_ + 1u; }
 
     // The parse's choice replaces the lengths, which it has read by then.
-    void SetStep(Step step) { step_ = step; }
-    Step GetStep() const { return step_; }
+    void SetStep(containerenc::Step step) { step_ = step; }
+    containerenc::Step GetStep() const { return step_; }
 
 private:
     // A far count of 3..256 is kept less 2, in eight bits; 0 is none.
@@ -85,8 +89,8 @@ private:
     std::uint16_t nearDistance_ : 10;  // 0..1023
     std::uint16_t shortDistance_ : 5;  // 0..31
     union {
-        Lengths lengths_;  // from the match finder
-        Step step_;        // from the parse
+        Lengths lengths_;          // from the match finder
+        containerenc::Step step_;  // from the parse
     };
 };
 static_assert(sizeof(MatchSet) == 6, "a match set takes six bytes");

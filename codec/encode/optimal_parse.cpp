@@ -15,6 +15,8 @@
 namespace {
 
 using namespace payload;
+using containerenc::Step;
+using containerenc::StepKind;
 
 // Token bits: the token's bytes plus its flag bit.
 constexpr std::int64_t kLiteralBits = 9, kRunBaseBits = 9, kRunByteBits = 8;

@@ -5,6 +5,10 @@
 
 #include <algorithm>
 
+#include "common_length.h"
+
+using containerenc::Match;
+
 PairChains::PairChains(const std::uint8_t* data, std::int32_t n, std::int32_t reach)
     : data_(data), n_(n), reach_(reach), head_(1 << 16, -1) {
     std::int32_t ring = 1;

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "common_length.h"
+#include "match.h"
 
 class PairChains {
 public:
@@ -16,7 +16,7 @@ public:
     // The longest match at p within `window` back, at most `cap` bytes long;
     // follows the whole chain in that window. Positions from p on may have
     // been added already; they are passed over.
-    Match Longest(std::int32_t p, std::int32_t window, std::int32_t cap) const;
+    containerenc::Match Longest(std::int32_t p, std::int32_t window, std::int32_t cap) const;
 
     // The distance of the nearest position within the chains' reach that
     // agrees with p on three bytes; 0 when there is none, -1 when more than

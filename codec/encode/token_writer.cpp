@@ -14,6 +14,8 @@
 namespace {
 
 using namespace payload;
+using containerenc::Step;
+using containerenc::StepKind;
 
 class GroupWriter {
 public:

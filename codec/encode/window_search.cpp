@@ -10,6 +10,10 @@
 
 #include <algorithm>
 
+#include "common_length.h"
+
+using containerenc::Match;
+
 namespace {
 
 constexpr std::int32_t kLargeInput = 1 << 22;  // a set of 512 KB and more

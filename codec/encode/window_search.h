@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "common_length.h"
+#include "match.h"
 #include "rank_set.h"
 
 // The ranks nearest to a position's own in a window's set, -1 for none.
@@ -26,14 +26,15 @@ public:
 
     // The longer match (at most cap bytes) of p's two neighbours. Positions
     // must be measured in increasing order; those left out must be skipped.
-    Match Measure(std::int32_t p, const Neighbours& nb);
+    containerenc::Match Measure(std::int32_t p, const Neighbours& nb);
     void Skip() { carryBelow_ = carryAbove_ = 0; }
 
     // Moves the window from [p - window, p) to [p + 1 - window, p + 1).
     void Advance(std::int32_t p);
 
 private:
-    void Side(std::int32_t p, std::int64_t neighbour, std::int32_t limit, std::int32_t& carry, Match& best) const;
+    void Side(std::int32_t p, std::int64_t neighbour, std::int32_t limit, std::int32_t& carry,
+              containerenc::Match& best) const;
 
     const std::uint8_t* data_;
     std::int32_t n_;

@@ -1,6 +1,6 @@
 // The patch set a patch SETUP.exe carries as the raw-data resource
 // "EXEPATCH": the new build's identity and, for each earlier build it
-// patches from, that build's identity and the patch (codec/patch) that turns
+// patches from, that build's identity and the patch (patch_format.h) that turns
 // it into the new build. The new build's integrity record ("EXESUM") is
 // carried too, and a patch SETUP.exe may also carry the whole container
 // ("EXE") for any other file.

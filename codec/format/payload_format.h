@@ -42,6 +42,27 @@ inline constexpr int kFarCount254 = 1024, kFarCount255 = 4096;  // the counts of
 inline constexpr int kMaxTokenOutput = kFarCount255;
 inline constexpr int kMaxTokenInput = 1 + kLiteralRunMax;
 
+// A coded token's bytes e, f, g, field by field.
+inline constexpr unsigned kNearFirstByte = 0x80;  // e of a near match: 0x80..0xBF
+inline constexpr unsigned kFarFirstByte = 0xC0;   // e of a far match: 0xC0..0xFF
+inline constexpr int kShortCountBits = 2;         // below 0x80, e's low bits: a short count less 2
+inline constexpr unsigned kShortCountMask = (1u << kShortCountBits) - 1;
+inline constexpr unsigned kLiteralRunTag = kShortCountMask;  // ... or, all ones, a literal run
+inline constexpr unsigned kLiteralRunCountMask = 31;         // a run's count less 9, above the tag
+inline constexpr unsigned kHighDistanceMask = 0x3F;          // a near or far match's e: its high distance bits
+inline constexpr int kNearCountBits = 4;                     // a near match's f: low distance bits, then count less 3
+inline constexpr unsigned kNearCountMask = (1u << kNearCountBits) - 1;
+inline constexpr int kNearLowDistanceBits = 4;
+inline constexpr int kFarLowDistanceBits = 8;  // a far match's f: the distance's low bits; g its count
+static_assert(kNearMaxDistance == (kHighDistanceMask + 1) << kNearLowDistanceBits &&
+                  kFarMaxDistance == (kHighDistanceMask + 1) << kFarLowDistanceBits &&
+                  kShortMaxDistance == (kNearFirstByte >> kShortCountBits),
+              "the distances fill their fields");
+
+// Whether a coded token with first byte e is a literal run, and its count.
+inline bool IsLiteralRun(unsigned e) { return e < kNearFirstByte && (e & kLiteralRunTag) == kLiteralRunTag; }
+inline unsigned LiteralRunCount(unsigned e) { return ((e >> kShortCountBits) & kLiteralRunCountMask) + kLiteralRunMin; }
+
 // The decoder's working buffers. Output leaves in blocks of kBlockSize once
 // kFlushThreshold bytes are pending; the input buffer holds kSpareInputBytes
 // after the token stream.
@@ -102,17 +123,22 @@ struct CodedBytes {
 };
 
 // A literal run's first byte; its count bytes follow it. Count 9..40.
-inline std::uint8_t LiteralRunByte(unsigned count) { return std::uint8_t((count - kLiteralRunMin) << 2 | 3); }
+inline std::uint8_t LiteralRunByte(unsigned count) {
+    return std::uint8_t((count - kLiteralRunMin) << kShortCountBits | kLiteralRunTag);
+}
 
 // Distance 1..32, count 2..4.
 inline CodedBytes ShortMatch(unsigned distance, unsigned count) {
-    return {{std::uint8_t((distance - 1) << 2 | (count - kShortMinCount)), 0, 0}, 1};
+    return {{std::uint8_t((distance - 1) << kShortCountBits | (count - kShortMinCount)), 0, 0}, 1};
 }
 
 // Distance 1..1024, count 3..18.
 inline CodedBytes NearMatch(unsigned distance, unsigned count) {
     const unsigned d = distance - 1;
-    return {{std::uint8_t(0x80 | d >> 4), std::uint8_t((d & 15) << 4 | (count - kNearMinCount)), 0}, 2};
+    const unsigned low = d & ((1u << kNearLowDistanceBits) - 1);
+    return {{std::uint8_t(kNearFirstByte | d >> kNearLowDistanceBits),
+             std::uint8_t(low << kNearCountBits | (count - kNearMinCount)), 0},
+            2};
 }
 
 // Distance 1..16384, count 3..256, 1024 or 4096.
@@ -121,7 +147,7 @@ inline CodedBytes FarMatch(unsigned distance, unsigned count) {
     const unsigned g = count == unsigned(kFarCount254)   ? 254
                        : count == unsigned(kFarCount255) ? 255
                                                          : count - kFarMinCount;
-    return {{std::uint8_t(0xC0 | d >> 8), std::uint8_t(d & 0xFF), std::uint8_t(g)}, 3};
+    return {{std::uint8_t(kFarFirstByte | d >> kFarLowDistanceBits), std::uint8_t(d), std::uint8_t(g)}, 3};
 }
 
 }  // namespace payload

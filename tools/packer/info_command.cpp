@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "authenticode.h"
+#include "banner_text.h"
 #include "carried_build.h"
 #include "command_context.h"
 #include "container_report.h"
@@ -53,6 +54,23 @@ std::string SignedAndKit(const ByteVector& image, const SetupContents& contents)
     return text + FormatText(m::kInfoKit, {contents.kitVersion.empty() ? m::kUnknownKit : contents.kitVersion});
 }
 
+// The banner lines the SETUP.exe shows: its own, one labelled line each,
+// or the built-in ones (and why, when it carries lines it cannot show).
+std::string BannerInfo(const SetupContents& contents) {
+    if (!contents.hasBanner) return m::kInfoBannerBuiltIn;
+    std::vector<std::string> lines;
+    try {
+        lines = CarriedBannerLines(contents.banner);
+    } catch (const Exception& e) {
+        return FormatText(m::kInfoBannerIgnored, {e.Message()});
+    }
+    std::string text;
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        text += lines[i].empty() ? FormatText(m::kInfoBannerEmptyLine, {std::to_string(i + 1)})
+                                 : FormatText(m::kInfoBannerLine, {LabelNumber(i + 1, "banner "), lines[i]});
+    return text;
+}
+
 std::string Heading(const char* pattern, const std::string& in, const ByteVector& image,
                     const SetupContents& contents) {
     return FormatText(pattern, {in, MachineName(contents.machine), Grouped(image.size())});
@@ -69,14 +87,14 @@ void PatchSetupInfo(CommandContext& c, const std::string& in, const ByteVector& 
           << FormatText(set.version == payload::kPatchSetVersion1 ? m::kInfoPatchesUnchecked : m::kInfoPatches,
                         {bases, Grouped(contents.patchSet.size())});
     for (std::size_t i = 0; i < set.bases.size(); ++i)
-        c.out << FormatText(m::kInfoBase, {BaseNumber(i + 1), Grouped(set.bases[i].identity.size),
+        c.out << FormatText(m::kInfoBase, {LabelNumber(i + 1, "base "), Grouped(set.bases[i].identity.size),
                                            Grouped(set.bases[i].patchSize), HexOf(set.bases[i].identity)});
     if (contents.hasContainer)
         c.out << FormatText(m::kInfoCarried, {Grouped(contents.container.size()),
                                               Percent(double(contents.container.size()), double(build.size))});
     else
         c.out << m::kInfoNoContainer;
-    c.out << SignedAndKit(image, contents);
+    c.out << SignedAndKit(image, contents) << BannerInfo(contents);
 }
 
 void SetupInfo(CommandContext& c, const std::string& in, const ByteVector& image) {
@@ -92,7 +110,7 @@ void SetupInfo(CommandContext& c, const std::string& in, const ByteVector& image
           << FormatText(m::kInfoCarried,
                         {Grouped(contents.container.size()),
                          build.size ? Percent(double(contents.container.size()), double(build.size)) : "-"})
-          << SignedAndKit(image, contents);
+          << SignedAndKit(image, contents) << BannerInfo(contents);
 }
 
 }  // namespace

@@ -30,9 +30,9 @@ std::string Counted(std::uint64_t n, const char* one, const char* many) {
     return FormatText(n == 1 ? one : many, {std::to_string(n)});
 }
 
-std::string BaseNumber(std::size_t number) {
-    constexpr std::size_t kColumn = 9;
+std::string LabelNumber(std::size_t number, const std::string& word) {
+    constexpr std::size_t kColumn = 14;
     std::string text = std::to_string(number);
-    text.resize(std::max(text.size() + 1, kColumn), ' ');
+    text.resize(std::max(text.size() + 1, kColumn - word.size()), ' ');
     return text;
 }

@@ -18,6 +18,6 @@ std::string Grouped(std::uint64_t n);
 // "1 earlier build" or "N earlier builds": the template for one or for many.
 std::string Counted(std::uint64_t n, const char* one, const char* many);
 
-// A patch set's base number padded to the column of report labels after
-// "base " ("1" and spaces).
-std::string BaseNumber(std::size_t number);
+// A number after the word its report line starts with ("base ", "banner "),
+// padded to the labels' column.
+std::string LabelNumber(std::size_t number, const std::string& word);

@@ -25,19 +25,21 @@ inline constexpr const char* kUsageVerify =
     "  patches are each checked against their SHA-256; --from OLD also applies OLD's patch and compares\n"
     "  the result with GAME.EXE.\n";
 inline constexpr const char* kUsageSetup =
-    "usage: packer setup PAYLOAD OUT [--from OLD]... [--full] [--stub STUB] [--force]\n"
+    "usage: packer setup PAYLOAD OUT [--from OLD]... [--full] [--stub STUB] [--banner FILE] [--force]\n"
     "  Makes the SETUP.exe OUT carrying the game build PAYLOAD, from setup-stub.exe beside the packer\n"
     "  or STUB. With --from, a patch SETUP.exe: it carries patches that turn each earlier build OLD into\n"
     "  PAYLOAD instead of the whole build, and refuses any other file; --full adds the whole build\n"
-    "  for any other file.\n";
+    "  for any other file. --banner puts the lines of the UTF-8 text FILE (at most 4) in the window's\n"
+    "  banner in place of the built-in ones.\n";
 inline constexpr const char* kUsage =
     "usage: packer pack IN OUT [--checksum SUMFILE] [--force]   pack IN into the container OUT\n"
     "       packer unpack IN OUT [--from OLD] [--force]   write the build a container or SETUP.exe carries\n"
     "       packer info FILE                        show what a container, SETUP.exe or SETUP stub holds\n"
     "       packer verify SETUP.exe GAME.EXE [--from OLD]   check that SETUP.exe carries exactly GAME.EXE\n"
-    "       packer setup PAYLOAD OUT [--from OLD]... [--full] [--stub STUB] [--force]\n"
+    "       packer setup PAYLOAD OUT [--from OLD]... [--full] [--stub STUB] [--banner FILE] [--force]\n"
     "                                               make the SETUP.exe OUT carrying PAYLOAD, or patches\n"
-    "                                               from each OLD to it (and with --full the whole build)\n"
+    "                                               from each OLD to it (and with --full the whole build),\n"
+    "                                               with FILE's lines in its banner\n"
     "       packer --help | --version | COMMAND --help\n"
     "--force replaces an output that looks like a mistake (a read-only file, or a Windows program, a\n"
     "SETUP.exe or a container where the command would not write one). Exit status: 0 done, 1 failed or\n"
@@ -126,6 +128,19 @@ inline constexpr const char* kRecordSize = "its integrity record (EXESUM) is not
 inline constexpr const char* kRecordMismatch = "the decoded build does not match its integrity record (EXESUM)";
 inline constexpr const char* kOtherBuild = "carries another build than %s";
 
+// What is wrong with a banner file (setup --banner) or a carried BANNER
+// resource (info).
+inline constexpr const char* kBannerEmpty = "the banner text is empty";
+inline constexpr const char* kBannerNotUtf8 = "line %s of the banner text is not UTF-8";
+inline constexpr const char* kBannerControl =
+    "line %s of the banner text holds a control character (a line may hold text, spaces and tabs)";
+inline constexpr const char* kBannerTooManyLines = "the banner text has %s lines; the banner shows at most 4";
+// The line, then its width.
+inline constexpr const char* kBannerTooWide =
+    "line %s of the banner text is too wide for the banner: %s pixels, at most 492 (about 30 full-width "
+    "characters)";
+inline constexpr const char* kBannerTooLarge = "the banner text is %s bytes; at most 1024 fit";
+
 // Reports, one template per line. Labels are padded to one column; the
 // SHA-256 stands alone as "sha256 <hex>", as sha256sum's digest can be
 // compared with it.
@@ -148,8 +163,8 @@ inline constexpr const char* kInfoNegativeLength =
     "unusual       its decoded length is negative: it decodes to nothing\n";
 inline constexpr const char* kInfoTrailingBytes =
     "unusual       %s bytes follow the token stream (the decoder ignores them)\n";
-// info of a SETUP.exe and of a SETUP stub. "%s" of kInfoBase is the
-// base's number padded to the labels' column.
+// info of a SETUP.exe and of a SETUP stub: the first "%s" of kInfoBase is
+// the base's number padded to the labels' column.
 inline constexpr const char* kInfoSetup = "SETUP.exe     %s (%s, %s bytes)\n";
 inline constexpr const char* kInfoStub = "SETUP stub    %s (%s, %s bytes)\n";
 inline constexpr const char* kInfoNoPayload = "payload       none: packer setup makes a SETUP.exe from it\n";
@@ -178,6 +193,15 @@ inline constexpr const char* kInfoSignedOtherDigest =
 inline constexpr const char* kInfoSignedUnreadable = "signed        yes (Authenticode), cannot check: %s\n";
 inline constexpr const char* kInfoKit = "kit version   %s\n";
 inline constexpr const char* kUnknownKit = "unknown";
+// The banner SETUP.exe shows: the built-in lines (with the rule its BANNER
+// resource breaks, when it carries one), or its own lines one by one, the
+// line's number padded to the labels' column ("%s" of kInfoBannerLine),
+// and an empty line as its number alone.
+inline constexpr const char* kInfoBannerBuiltIn = "banner        built-in\n";
+inline constexpr const char* kInfoBannerIgnored =
+    "banner        built-in (SETUP.exe ignores its BANNER resource: %s)\n";
+inline constexpr const char* kInfoBannerLine = "banner %s%s\n";
+inline constexpr const char* kInfoBannerEmptyLine = "banner %s\n";
 // The progress of packing and patching: the label, then the percentage.
 inline constexpr const char* kPackingLabel = "packing %s";
 inline constexpr const char* kPatchingLabel = "patching from %s";

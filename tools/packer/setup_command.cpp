@@ -1,6 +1,8 @@
 // setup: the SETUP.exe carrying a game build, made from the stub; with
 // --from, a patch SETUP.exe carrying patches from earlier builds (and with
-// --full the whole build too). Ends with one summary line.
+// --full the whole build too), and with --banner the update's own banner
+// lines. Ends with one summary line.
+#include "banner_text.h"
 #include "carried_build.h"
 #include "command_context.h"
 #include "command_output.h"
@@ -60,14 +62,19 @@ ByteVector ReadStub(CommandContext& c, const std::string& stub, bool defaultStub
 }  // namespace
 
 void Setup(CommandContext& c, const std::string& payload, const std::string& out, const std::string& stub,
-           bool defaultStub, const std::vector<std::string>& from, bool full, bool force) {
+           bool defaultStub, const std::vector<std::string>& from, bool full, bool force, const std::string& banner) {
     std::vector<Named> inputs = {Identify(payload), Identify(stub)};
     for (const std::string& base : from) inputs.push_back(Identify(base));
+    if (!banner.empty()) inputs.push_back(Identify(banner));
     RequireDistinct(c, inputs, {Identify(out)});
     c.file = payload;
     const ByteVector data = ReadWholeFile(payload, RequirePackableSize);
     RequireGameBuild(data, packer_msg::kEmptyInput, packer_msg::kPayloadIsOther);
     const std::vector<ByteVector> bases = ReadBases(c, payload, data, from);
+    c.file = banner;
+    const ByteVector bannerLines =
+        banner.empty() ? ByteVector() : BannerResourceOf(ReadWholeFile(banner, RequirePackableSize));
+    const ByteVector* carriedBanner = banner.empty() ? nullptr : &bannerLines;
     RequireReplaceable(c, out, force, {FileKind::kProgram, FileKind::kContainer});
     const ByteVector stubImage = ReadStub(c, stub, defaultStub);
     MakeSetupImage(stubImage, {}, {});  // a stub that cannot serve fails before the packing
@@ -78,9 +85,9 @@ void Setup(CommandContext& c, const std::string& payload, const std::string& out
     const auto record = MakeChecksumRecord(data.data(), data.size());
     const ByteVector recordBytes(record.begin(), record.end());
     c.file = stub;
-    const ByteVector image = bases.empty()
-                                 ? MakeSetupImage(stubImage, container, recordBytes)
-                                 : MakePatchSetupImage(stubImage, set, recordBytes, whole ? &container : nullptr);
+    const ByteVector image =
+        bases.empty() ? MakeSetupImage(stubImage, container, recordBytes, carriedBanner)
+                      : MakePatchSetupImage(stubImage, set, recordBytes, whole ? &container : nullptr, carriedBanner);
     WriteOutputs(c, {{out, image}});
     c.out << SetupSummary({out, payload, image.size(), DigestOf(data), bases.size(), set.size(), container.size()});
 }

@@ -53,7 +53,7 @@ void VerifyPatched(CommandContext& c, const std::string& setup, const std::strin
     }
     c.out << Verified(setup, game, target);
     for (std::size_t i = 0; i < set.bases.size(); ++i) {
-        const std::string number = BaseNumber(i + 1);
+        const std::string number = LabelNumber(i + 1, "base ");
         if (int(i) == applied)
             c.out << FormatText(m::kVerifiedApplied, {number, from, game});
         else

@@ -6,8 +6,8 @@
 
 #include <algorithm>
 
-#include "patch_format.h"
 #include "common_length.h"
+#include "patch_format.h"
 #include "rank_set.h"
 #include "suffix_array.h"
 

@@ -9,8 +9,8 @@
 
 #include <string>
 
-#include "encoder_messages.h"
 #include "exceptions.h"
+#include "search_messages.h"
 
 #include <algorithm>
 
@@ -158,7 +158,7 @@ private:
 
 void BuildSuffixArray(const std::uint8_t* data, std::size_t size, std::int32_t* sa) {
     if (size >= (std::size_t(1) << 31))
-        throw Exception(FormatMessage1(encoder_msg::kInputTooLarge, std::to_string(size)));
+        throw Exception(FormatMessage1(search_msg::kInputTooLarge, std::to_string(size)));
     const auto n = static_cast<std::int32_t>(size);
     if (n == 1) sa[0] = 0;
     if (n > 1) Sorter<std::uint8_t>(data, sa, n, 256).Run();

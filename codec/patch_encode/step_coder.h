@@ -19,18 +19,18 @@ struct Step {
     std::uint32_t distance = 0;  // kMatch only
 };
 
-// The decoder's registers between steps.
-struct Registers {
-    int state = 0;
-    std::uint32_t reps[4] = {1, 1, 1, 1};
-    std::uint32_t anchor = 0;
+// Which of the reps a step of kind kRep0..kRep3 copies from, and back.
+inline int RepIndex(StepKind kind) { return int(kind) - int(StepKind::kRep0); }
+inline StepKind RepStep(int index) { return StepKind(int(StepKind::kRep0) + index); }
 
-    // The registers after `step` at output position p; distance is the
-    // step's resolved distance (a rep's too).
-    void Advance(const Step& step, std::uint32_t distance, std::uint32_t p);
-    // The distance a step copies from, 0 for a literal.
-    std::uint32_t DistanceOf(const Step& step) const;
-};
+// The registers both sides keep between steps (patch_format.h).
+using patchfmt::Registers;
+
+// The distance a step copies from, 0 for a literal.
+std::uint32_t DistanceOf(const Registers& regs, const Step& step);
+// The registers after `step` at output position p; distance is the step's
+// resolved distance (a rep's too).
+void Advance(Registers& regs, const Step& step, std::uint32_t distance, std::uint32_t p);
 
 // The bytes of OLD||NEW and the position bits of the contexts.
 struct Text {
@@ -68,8 +68,15 @@ public:
 private:
     struct DistancePrices {
         std::uint32_t slot[patchfmt::kLenStates][1 << patchfmt::kSlotBits];
-        std::uint32_t small[patchfmt::kLenStates][128];  // values below slot 14's base
+        std::uint32_t special[patchfmt::kLenStates][patchfmt::kSpecialValues];  // whole values, slot included
         std::uint32_t align[1 << patchfmt::kAlignBits];
+    };
+    // A new match's distance as one of its two codes: far (value d - 1) or
+    // near (a sign and value from the anchor), with its price.
+    struct DistanceCode {
+        bool isNear, minus;
+        std::uint32_t value;
+        std::uint32_t price;
     };
     static constexpr std::uint32_t kCachedLengths = 512;
 
@@ -78,9 +85,8 @@ private:
     std::uint32_t LengthPrice(const patchfmt::LengthModel& m, std::uint32_t length, unsigned posState) const;
     static void FillDistancePrices(const patchfmt::DistanceModel& m, DistancePrices& prices);
     static std::uint32_t ValuePrice(const DistancePrices& prices, std::uint32_t value, std::uint32_t length);
-    // The near coding's sign and value of a distance: any distance below
-    // the limit has one, as the anchor is below it too.
-    static void NearCode(std::uint32_t distance, std::uint32_t anchor, bool& minus, std::uint32_t& value);
+    // The cheaper code of a distance, by the prices of the last refresh.
+    DistanceCode CheaperDistanceCode(std::uint32_t distance, std::uint32_t length, const Registers& regs) const;
     // The literal's byte less the one at distance rep0.
     unsigned LiteralSymbol(std::uint32_t p, const Registers& regs) const;
 

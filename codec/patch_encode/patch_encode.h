@@ -18,7 +18,7 @@ struct PatchOptions {
     std::function<void(double)> progress;
 };
 
-// The whole patch, header included. Raises std::length_error when OLD or NEW
-// is larger than patchfmt::kMaxSize.
+// The whole patch, header included. Raises Exception when OLD or NEW is
+// larger than patchfmt::kMaxSize.
 std::vector<std::uint8_t> EncodePatch(const std::uint8_t* old, std::size_t oldSize, const std::uint8_t* newData,
                                       std::size_t newSize, const PatchOptions& options = {});

@@ -21,9 +21,3 @@ inline std::int32_t CommonLength(const std::uint8_t* a, const std::uint8_t* b, s
     while (h < limit && a[h] == b[h]) ++h;
     return h;
 }
-
-// A match: how many bytes, and how far back.
-struct Match {
-    std::int32_t length = 0;
-    std::int32_t distance = 0;
-};

@@ -7,9 +7,12 @@
 #include "patch_encode.h"
 
 #include <algorithm>
+#include <iterator>
 #include <memory>
-#include <stdexcept>
+#include <string>
 
+#include "exceptions.h"
+#include "patch_encoder_messages.h"
 #include "patch_match_finder.h"
 #include "step_coder.h"
 
@@ -18,8 +21,8 @@ namespace {
 
 using namespace patchfmt;
 
-constexpr std::uint32_t kWindow = 1024;
-constexpr std::uint32_t kRefreshSteps = 128;  // steps coded between refreshes of the cached prices
+constexpr std::uint32_t kWindow = 1024;             // positions of NEW one window weighs at most
+constexpr std::uint32_t kRefreshSteps = 128;        // steps coded between refreshes of the cached prices
 constexpr std::uint32_t kProgressBytes = 1u << 16;  // NEW's bytes coded between progress reports
 
 struct Node {
@@ -62,13 +65,13 @@ private:
     std::vector<Node> nodes_;
     std::uint32_t touched_ = 0;
     std::vector<Candidate> candidates_;
-    std::uint32_t repLength_[4] = {};
+    std::uint32_t repLength_[kReps] = {};
 };
 
 bool Parser::Gather(std::uint32_t p, const Registers& regs, std::uint32_t maxLength) {
     const std::uint32_t g = text_.Limit(p);
     bool reaches = false;
-    for (int k = 0; k < 4; ++k) {
+    for (int k = 0; k < kReps; ++k) {
         const std::uint32_t d = regs.reps[k];
         repLength_[k] = 0;
         if (d > g || std::find(regs.reps, regs.reps + k, d) != regs.reps + k) continue;
@@ -78,7 +81,7 @@ bool Parser::Gather(std::uint32_t p, const Registers& regs, std::uint32_t maxLen
     }
     finder_.Find(p, maxLength, candidates_);
     const std::uint32_t a = regs.anchor;
-    if (a >= 1 && a <= g && std::find(regs.reps, regs.reps + 4, a) == regs.reps + 4) {
+    if (a >= 1 && a <= g && std::find(regs.reps, regs.reps + kReps, a) == regs.reps + kReps) {
         const std::uint32_t len = AgreeLength(text_.data, g - a, g, maxLength);
         if (len >= std::uint32_t(kMinMatch)) {
             candidates_.push_back({len, a});
@@ -95,10 +98,10 @@ Step Parser::Longest(std::uint32_t p, const Registers& regs) {
     const std::uint32_t g = text_.Limit(p), left = text_.newSize - p;
     Step best;
     best.length = 0;
-    for (int k = 0; k < 4; ++k) {
+    for (int k = 0; k < kReps; ++k) {
         if (repLength_[k] == 0) continue;
         const std::uint32_t len = AgreeLength(text_.data, g - regs.reps[k], g, left);
-        if (len > best.length) best = {StepKind(int(StepKind::kRep0) + k), len, 0};
+        if (len > best.length) best = {RepStep(k), len, 0};
     }
     for (const Candidate& c : candidates_) {
         const std::uint32_t len = AgreeLength(text_.data, g - c.distance, g, left);
@@ -112,12 +115,11 @@ void Parser::RelaxAll(std::uint32_t i, std::uint32_t p, const Registers& regs) {
     Relax(i + 1, base + coder_.LiteralPrice(p, regs), Step{}, i);
     if (regs.reps[0] <= g && text_.data[g - regs.reps[0]] == text_.data[g])
         Relax(i + 1, base + coder_.ShortRepPrice(p, regs), Step{StepKind::kShortRep, 1, 0}, i);
-    for (int k = 0; k < 4; ++k) {
+    for (int k = 0; k < kReps; ++k) {
         if (repLength_[k] == 0) continue;
         const std::uint32_t flags = base + coder_.RepPrice(k, p, regs);
-        const Step step{StepKind(int(StepKind::kRep0) + k), 0, 0};
         for (std::uint32_t len = kMinMatch; len <= repLength_[k]; ++len)
-            Relax(i + len, flags + coder_.RepLengthPrice(len, p), Step{step.kind, len, 0}, i);
+            Relax(i + len, flags + coder_.RepLengthPrice(len, p), Step{RepStep(k), len, 0}, i);
     }
     if (candidates_.empty()) return;
     // Longest first: every length up to a candidate's may use its distance,
@@ -162,7 +164,7 @@ void Parser::Window(std::uint32_t p0, const Registers& regs0, std::vector<Step>&
         if (i > 0) {
             const Node& from = nodes_[n.from];
             n.regs = from.regs;
-            n.regs.Advance(n.step, from.regs.DistanceOf(n.step), p0 + n.from);
+            Advance(n.regs, n.step, DistanceOf(from.regs, n.step), p0 + n.from);
         }
         const std::uint32_t p = p0 + i;
         const std::uint32_t maxLength = std::min(nice_, text_.newSize - p);
@@ -175,7 +177,7 @@ void Parser::Window(std::uint32_t p0, const Registers& regs0, std::vector<Step>&
             break;
         }
         if (maxLength < std::uint32_t(kMinMatch)) {
-            repLength_[0] = repLength_[1] = repLength_[2] = repLength_[3] = 0;
+            std::fill(std::begin(repLength_), std::end(repLength_), 0u);
             candidates_.clear();
         }
         RelaxAll(i, p, n.regs);
@@ -191,7 +193,7 @@ std::vector<std::uint8_t> EncodePatch(const std::uint8_t* old, std::size_t oldSi
                                       std::size_t newSize, const PatchOptions& options) {
     using namespace patchenc;
     if (oldSize > patchfmt::kMaxSize || newSize > patchfmt::kMaxSize)
-        throw std::length_error("patch input larger than the format allows");
+        throw Exception(FormatMessage1(patch_encoder_msg::kBuildTooLarge, std::to_string(std::max(oldSize, newSize))));
     std::vector<std::uint8_t> data(oldSize + newSize);
     std::copy(old, old + oldSize, data.begin());
     std::copy(newData, newData + newSize, data.begin() + std::ptrdiff_t(oldSize));

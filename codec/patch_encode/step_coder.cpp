@@ -1,56 +1,43 @@
-// Step coding and pricing, bit for bit the applier's decoding in reverse.
+// Step coding and pricing, bit for bit the applier's decoding in reverse:
+// each step's flags in the order the applier reads them, then its length and
+// distance, and the registers moved by the rules of patch_format.h. The
+// parse asks for many prices at every position, so the length and distance
+// prices are tables, filled from the model at each refresh and a little
+// stale in between; the coding itself always uses the model as it is.
 #include "step_coder.h"
 
 namespace patchenc {
 
 using namespace patchfmt;
 
-namespace {
-
-// The distance coder's slot of a value: 0..3 themselves, then two slots per
-// power of two.
-std::uint32_t SlotOf(std::uint32_t v) {
-    if (v < 4) return v;
-    const int top = 31 - __builtin_clz(v);
-    return std::uint32_t(2 * top + ((v >> (top - 1)) & 1));
-}
-
-}  // namespace
-
-std::uint32_t Registers::DistanceOf(const Step& step) const {
+std::uint32_t DistanceOf(const Registers& regs, const Step& step) {
     switch (step.kind) {
     case StepKind::kLiteral:
         return 0;
     case StepKind::kMatch:
         return step.distance;
     case StepKind::kShortRep:
-        return reps[0];
+        return regs.reps[0];
     default:
-        return reps[int(step.kind) - int(StepKind::kRep0)];
+        return regs.reps[RepIndex(step.kind)];
     }
 }
 
-void Registers::Advance(const Step& step, std::uint32_t distance, std::uint32_t p) {
+void Advance(Registers& regs, const Step& step, std::uint32_t distance, std::uint32_t p) {
     switch (step.kind) {
     case StepKind::kLiteral:
-        state = NextStateAfterLiteral(state);
+        regs.AfterLiteral();
         return;
     case StepKind::kShortRep:
-        state = NextStateAfterShortRep(state);
+        regs.AfterShortRep();
         return;
     case StepKind::kMatch:
-        reps[3] = reps[2];
-        reps[2] = reps[1];
-        reps[1] = reps[0];
-        reps[0] = distance;
-        state = NextStateAfterMatch(state);
+        regs.AfterMatch(distance);
         break;
     default:
-        for (int index = int(step.kind) - int(StepKind::kRep0); index > 0; --index) reps[index] = reps[index - 1];
-        reps[0] = distance;
-        state = NextStateAfterRep(state);
+        regs.AfterRep(RepIndex(step.kind));
     }
-    if (distance > p) anchor = distance;  // the source starts in OLD
+    regs.AfterCopy(distance, p);
 }
 
 StepCoder::StepCoder(const Text& text, std::vector<std::uint8_t>& out)
@@ -72,32 +59,29 @@ unsigned StepCoder::LiteralSymbol(std::uint32_t p, const Registers& regs) const 
 void StepCoder::Encode(const Step& step, std::uint32_t p, Registers& regs) {
     const unsigned posState = p & pbMask_;
     const int s = regs.state;
-    const std::uint32_t distance = regs.DistanceOf(step);
+    const std::uint32_t distance = DistanceOf(regs, step);
     if (step.kind == StepKind::kLiteral) {
         rc_.Bit(model_.isMatch[s][posState], 0);
-        rc_.Tree(model_.literal[LiteralContext(s)], 8, LiteralSymbol(p, regs));
+        rc_.Tree(model_.literal[kStateTable[s].literalContext], kLiteralBits, LiteralSymbol(p, regs));
     } else {
         rc_.Bit(model_.isMatch[s][posState], 1);
         if (step.kind == StepKind::kMatch) {
+            // A new match: its length, then its distance in the cheaper code.
             rc_.Bit(model_.isRep[s], 0);
             EncodeLength(model_.matchLen, step.length, posState);
-            bool minus = false;
-            std::uint32_t nearValue = 0;
-            NearCode(distance, regs.anchor, minus, nearValue);
-            const std::uint32_t farPrice = BitPrice(model_.isNear[s], 0) + ValuePrice(far_, distance - 1, step.length);
-            const std::uint32_t nearPrice = BitPrice(model_.isNear[s], 1) + BitPrice(model_.isMinus, minus) +
-                                            ValuePrice(near_, nearValue, step.length);
-            if (nearPrice < farPrice) {
-                rc_.Bit(model_.isNear[s], 1);
-                rc_.Bit(model_.isMinus, minus);
-                EncodeDistance(model_.near, nearValue, step.length);
+            const DistanceCode code = CheaperDistanceCode(distance, step.length, regs);
+            rc_.Bit(model_.isNear[s], code.isNear);
+            if (code.isNear) {
+                rc_.Bit(model_.isMinus, code.minus);
+                EncodeDistance(model_.near, code.value, step.length);
             } else {
-                rc_.Bit(model_.isNear[s], 0);
-                EncodeDistance(model_.far, distance - 1, step.length);
+                EncodeDistance(model_.far, code.value, step.length);
             }
         } else {
+            // A rep: which one, by the tree of isRepG0..2; a short rep is
+            // rep0 without a length.
             rc_.Bit(model_.isRep[s], 1);
-            const int index = step.kind == StepKind::kShortRep ? 0 : int(step.kind) - int(StepKind::kRep0);
+            const int index = step.kind == StepKind::kShortRep ? 0 : RepIndex(step.kind);
             rc_.Bit(model_.isRepG0[s], index != 0);
             if (index == 0) {
                 rc_.Bit(model_.isRep0Long[s][posState], step.kind != StepKind::kShortRep);
@@ -108,30 +92,33 @@ void StepCoder::Encode(const Step& step, std::uint32_t p, Registers& regs) {
             if (step.kind != StepKind::kShortRep) EncodeLength(model_.repLen, step.length, posState);
         }
     }
-    regs.Advance(step, distance, p);
+    Advance(regs, step, distance, p);
 }
 
+// The low, mid or high tree by the length's range; past the high tree's
+// last symbol, the extended form: the extra value's bit count in unary over
+// extra, then its bits below the top one as direct bits.
 void StepCoder::EncodeLength(LengthModel& m, std::uint32_t length, unsigned posState) {
     std::uint32_t v = length - kMinMatch;
     if (v < kLowSymbols) {
         rc_.Bit(m.choice, 0);
-        rc_.Tree(m.low[posState], 3, v);
+        rc_.Tree(m.low[posState], kLowBits, v);
         return;
     }
     rc_.Bit(m.choice, 1);
     v -= kLowSymbols;
     if (v < kMidSymbols) {
         rc_.Bit(m.choice2, 0);
-        rc_.Tree(m.mid[posState], 3, v);
+        rc_.Tree(m.mid[posState], kMidBits, v);
         return;
     }
     rc_.Bit(m.choice2, 1);
     v -= kMidSymbols;
     if (v < kHighSymbols - 1) {
-        rc_.Tree(m.high, 8, v);
+        rc_.Tree(m.high, kHighBits, v);
         return;
     }
-    rc_.Tree(m.high, 8, kHighSymbols - 1);
+    rc_.Tree(m.high, kHighBits, kHighSymbols - 1);
     const std::uint32_t extra = length - kMaxPlainLength;  // >= 1
     const int bits = 31 - __builtin_clz(extra);
     for (int i = 0; i < bits; ++i) rc_.Bit(m.extra[i], 1);
@@ -139,62 +126,68 @@ void StepCoder::EncodeLength(LengthModel& m, std::uint32_t length, unsigned posS
     rc_.Direct(extra & ((1u << bits) - 1), bits);
 }
 
+// The slot, then the bits below the slot's base: a reverse tree in special
+// below kEndSpecialSlot, else direct bits and the align tree's four.
 void StepCoder::EncodeDistance(DistanceModel& m, std::uint32_t value, std::uint32_t length) {
     const std::uint32_t slot = SlotOf(value);
     rc_.Tree(m.slot[LenState(length)], kSlotBits, slot);
-    if (slot < 4) return;
-    const int bits = int(slot >> 1) - 1;
-    const std::uint32_t base = (2 | (slot & 1)) << bits, rest = value - base;
+    if (slot < kDirectSlots) return;
+    const int bits = SlotExtraBits(slot);
+    const std::uint32_t rest = value - SlotBase(slot);
     if (slot < kEndSpecialSlot) {
-        rc_.ReverseTree(m.special + base - slot, bits, rest);
+        rc_.ReverseTree(m.special + SpecialTreeAt(slot), bits, rest);
         return;
     }
     rc_.Direct(rest >> kAlignBits, bits - kAlignBits);
     rc_.ReverseTree(m.align, kAlignBits, rest & ((1u << kAlignBits) - 1));
 }
 
-void StepCoder::NearCode(std::uint32_t distance, std::uint32_t anchor, bool& minus, std::uint32_t& value) {
-    if (distance >= anchor) {
-        minus = false;
-        value = distance - anchor;
-    } else {
-        minus = true;
-        value = anchor - 1 - distance;
-    }
+StepCoder::DistanceCode StepCoder::CheaperDistanceCode(std::uint32_t distance, std::uint32_t length,
+                                                       const Registers& regs) const {
+    const int s = regs.state;
+    DistanceCode farCode{false, false, distance - 1, 0};
+    farCode.price = BitPrice(model_.isNear[s], 0) + ValuePrice(far_, farCode.value, length);
+    // Any distance below the limit has a near code, as the anchor is below
+    // the limit too.
+    DistanceCode nearCode{true, distance < regs.anchor, 0, 0};
+    nearCode.value = nearCode.minus ? regs.anchor - 1 - distance : distance - regs.anchor;
+    nearCode.price = BitPrice(model_.isNear[s], 1) + BitPrice(model_.isMinus, nearCode.minus) +
+                     ValuePrice(near_, nearCode.value, length);
+    return nearCode.price < farCode.price ? nearCode : farCode;
 }
 
 std::uint32_t StepCoder::LengthPrice(const LengthModel& m, std::uint32_t length, unsigned posState) const {
     std::uint32_t v = length - kMinMatch;
-    if (v < kLowSymbols) return BitPrice(m.choice, 0) + TreePrice(m.low[posState], 3, v);
+    if (v < kLowSymbols) return BitPrice(m.choice, 0) + TreePrice(m.low[posState], kLowBits, v);
     std::uint32_t price = BitPrice(m.choice, 1);
     v -= kLowSymbols;
-    if (v < kMidSymbols) return price + BitPrice(m.choice2, 0) + TreePrice(m.mid[posState], 3, v);
+    if (v < kMidSymbols) return price + BitPrice(m.choice2, 0) + TreePrice(m.mid[posState], kMidBits, v);
     price += BitPrice(m.choice2, 1);
     v -= kMidSymbols;
-    if (v < kHighSymbols - 1) return price + TreePrice(m.high, 8, v);
-    price += TreePrice(m.high, 8, kHighSymbols - 1);
+    if (v < kHighSymbols - 1) return price + TreePrice(m.high, kHighBits, v);
+    price += TreePrice(m.high, kHighBits, kHighSymbols - 1);
     const std::uint32_t extra = length - kMaxPlainLength;
     const int bits = 31 - __builtin_clz(extra);
     for (int i = 0; i < bits; ++i) price += BitPrice(m.extra[i], 1);
     return price + BitPrice(m.extra[bits], 0) + DirectPrice(bits);
 }
 
+// Whole prices of the values below kSpecialValues; for larger ones the
+// slot's price with its direct bits (one bit each, whatever they are) and
+// the align tree's prices, added up in ValuePrice.
 void StepCoder::FillDistancePrices(const DistanceModel& m, DistancePrices& prices) {
     for (int ls = 0; ls < kLenStates; ++ls) {
         for (std::uint32_t slot = 0; slot < (1u << kSlotBits); ++slot) {
             std::uint32_t price = TreePrice(m.slot[ls], kSlotBits, slot);
-            if (slot >= kEndSpecialSlot) price += DirectPrice(int(slot >> 1) - 1 - kAlignBits);
+            if (slot >= kEndSpecialSlot) price += DirectPrice(SlotExtraBits(slot) - kAlignBits);
             prices.slot[ls][slot] = price;
         }
-        for (std::uint32_t v = 0; v < 128; ++v) {
+        for (std::uint32_t v = 0; v < kSpecialValues; ++v) {
             const std::uint32_t slot = SlotOf(v);
             std::uint32_t price = prices.slot[ls][slot];
-            if (slot >= 4) {
-                const int bits = int(slot >> 1) - 1;
-                const std::uint32_t base = (2 | (slot & 1)) << bits;
-                price += ReverseTreePrice(m.special + base - slot, bits, v - base);
-            }
-            prices.small[ls][v] = price;
+            if (slot >= kDirectSlots)
+                price += ReverseTreePrice(m.special + SpecialTreeAt(slot), SlotExtraBits(slot), v - SlotBase(slot));
+            prices.special[ls][v] = price;
         }
     }
     for (std::uint32_t a = 0; a < (1u << kAlignBits); ++a) prices.align[a] = ReverseTreePrice(m.align, kAlignBits, a);
@@ -202,7 +195,7 @@ void StepCoder::FillDistancePrices(const DistanceModel& m, DistancePrices& price
 
 std::uint32_t StepCoder::ValuePrice(const DistancePrices& prices, std::uint32_t value, std::uint32_t length) {
     const int ls = LenState(length);
-    if (value < 128) return prices.small[ls][value];
+    if (value < kSpecialValues) return prices.special[ls][value];
     return prices.slot[ls][SlotOf(value)] + prices.align[value & ((1u << kAlignBits) - 1)];
 }
 
@@ -219,7 +212,7 @@ void StepCoder::RefreshPrices() {
 std::uint32_t StepCoder::LiteralPrice(std::uint32_t p, const Registers& regs) const {
     const unsigned posState = p & pbMask_;
     std::uint32_t price = BitPrice(model_.isMatch[regs.state][posState], 0);
-    price += TreePrice(model_.literal[LiteralContext(regs.state)], 8, LiteralSymbol(p, regs));
+    price += TreePrice(model_.literal[kStateTable[regs.state].literalContext], kLiteralBits, LiteralSymbol(p, regs));
     return price;
 }
 
@@ -255,14 +248,7 @@ std::uint32_t StepCoder::MatchLengthPrice(std::uint32_t length, std::uint32_t p)
 }
 
 std::uint32_t StepCoder::DistancePrice(std::uint32_t distance, std::uint32_t length, const Registers& regs) const {
-    const int s = regs.state;
-    const std::uint32_t farPrice = BitPrice(model_.isNear[s], 0) + ValuePrice(far_, distance - 1, length);
-    bool minus = false;
-    std::uint32_t nearValue = 0;
-    NearCode(distance, regs.anchor, minus, nearValue);
-    const std::uint32_t nearPrice =
-        BitPrice(model_.isNear[s], 1) + BitPrice(model_.isMinus, minus) + ValuePrice(near_, nearValue, length);
-    return farPrice < nearPrice ? farPrice : nearPrice;
+    return CheaperDistanceCode(distance, length, regs).price;
 }
 
 }  // namespace patchenc

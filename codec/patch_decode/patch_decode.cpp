@@ -1,7 +1,12 @@
-// The patch applier: one range decoder and the step loop over the model of
-// patch_format.h. Every length and distance is checked against the output
-// left and the bytes behind p before it is used; all arithmetic is on 32-bit
-// values below 2^32, so 32- and 64-bit builds behave alike.
+// The patch applier: one range decoder and the step loop over the model and
+// registers of patch_format.h. Each turn of the loop decodes one step (a
+// literal, a short rep, a new match or a rep match), moves the registers as
+// the encoder moved them, and writes the step's bytes. Malformed input can
+// never make it read or write outside its buffers: every length and distance
+// is checked against the output left and the bytes behind p before it is
+// used, and a patch that runs out of bytes decodes zeros and is refused. All
+// arithmetic is on 32-bit values below 2^32, so 32- and 64-bit builds behave
+// alike.
 #include "patch_decode.h"
 
 #include <cstring>
@@ -12,6 +17,7 @@ using namespace patchfmt;
 
 namespace {
 
+// The binary range decoder: the mirror of the encoder's, bit for bit.
 class RangeDecoder {
 public:
     RangeDecoder(const std::uint8_t* in, const std::uint8_t* end) : in_(in), end_(end) {
@@ -23,6 +29,7 @@ public:
     bool Failed() const { return overrun_; }
     bool AtEnd() const { return in_ == end_; }
 
+    // One bit of probability p (of a zero), which moves toward the bit.
     // Inlined at every use even where the build optimises for size: a call
     // per coded bit made the i686 applier a sixth slower (1.7 KB of code).
     __attribute__((always_inline)) unsigned Bit(Prob& p) {
@@ -55,7 +62,8 @@ public:
         return v;
     }
 
-    // A bits-wide symbol from a tree over probs[1, 2^bits).
+    // A bits-wide symbol from a tree over probs[1, 2^bits): each bit's
+    // probability is picked by the bits above it.
     std::uint32_t Tree(Prob* probs, int bits) {
         std::uint32_t m = 1;
         for (int i = 0; i < bits; ++i) m = m << 1 | Bit(probs[m]);
@@ -74,6 +82,7 @@ public:
     }
 
 private:
+    // Past the end, zeros: the step loop checks Failed() once per step.
     std::uint8_t Next() {
         if (in_ == end_) {
             overrun_ = true;
@@ -81,6 +90,7 @@ private:
         }
         return *in_++;
     }
+    // Keeps the range at 2^24 or more by taking in a byte.
     __attribute__((always_inline)) void Normalize() {
         if (range_ < kTop) {
             range_ <<= 8;
@@ -94,25 +104,28 @@ private:
     bool overrun_ = false;
 };
 
-// A length of 2 .. 2^27 + 272; 0 when the extra bits run over their limit.
+// A length of 2 .. 2^27 + 272 by the three trees and the extended form; 0
+// when the extra bits run over their limit.
 std::uint32_t DecodeLength(RangeDecoder& rc, LengthModel& m, unsigned posState) {
-    if (!rc.Bit(m.choice)) return kMinMatch + rc.Tree(m.low[posState], 3);
-    if (!rc.Bit(m.choice2)) return kMinMatch + kLowSymbols + rc.Tree(m.mid[posState], 3);
-    const std::uint32_t high = rc.Tree(m.high, 8);
+    if (!rc.Bit(m.choice)) return kMinMatch + rc.Tree(m.low[posState], kLowBits);
+    if (!rc.Bit(m.choice2)) return kMinMatch + kLowSymbols + rc.Tree(m.mid[posState], kMidBits);
+    const std::uint32_t high = rc.Tree(m.high, kHighBits);
     if (high < kHighSymbols - 1) return kMinMatch + kLowSymbols + kMidSymbols + high;
+    // Extended: the extra value's bit count in unary, then its lower bits.
     int bits = 0;
     while (rc.Bit(m.extra[bits]))
         if (++bits == kMaxExtraBits) return 0;
     return kMaxPlainLength + ((1u << bits) | rc.Direct(bits));
 }
 
-// A distance coder's value, 0 .. 2^32 - 1.
+// A distance coder's value, 0 .. 2^32 - 1: its slot, then the bits below
+// the slot's base.
 std::uint32_t DecodeDistance(RangeDecoder& rc, DistanceModel& m, std::uint32_t len) {
     const std::uint32_t slot = rc.Tree(m.slot[LenState(len)], kSlotBits);
-    if (slot < 4) return slot;
-    const int bits = int(slot >> 1) - 1;
-    const std::uint32_t base = (2 | (slot & 1)) << bits;
-    if (slot < kEndSpecialSlot) return base + rc.ReverseTree(m.special + base - slot, bits);
+    if (slot < kDirectSlots) return slot;
+    const int bits = SlotExtraBits(slot);
+    const std::uint32_t base = SlotBase(slot);
+    if (slot < kEndSpecialSlot) return base + rc.ReverseTree(m.special + SpecialTreeAt(slot), bits);
     return base + (rc.Direct(bits - kAlignBits) << kAlignBits) + rc.ReverseTree(m.align, kAlignBits);
 }
 
@@ -140,30 +153,37 @@ bool ApplyPatch(const std::uint8_t* old, std::size_t oldSize, const std::uint8_t
     // The byte at virtual position v < oldLen + p of OLD||NEW.
     auto byteAt = [&](std::uint32_t v) { return v < oldLen ? old[v] : out[v - oldLen]; };
 
-    std::uint32_t p = 0, reps[4] = {1, 1, 1, 1}, anchor = oldLen;
-    int state = 0;
+    Registers regs;
+    regs.anchor = oldLen;
+    std::uint32_t p = 0;  // NEW's bytes written
     while (p < newLen) {
         if (rc.Failed()) return false;
         const unsigned posState = p & pbMask;
+        const int state = regs.state;
         const std::uint32_t limit = oldLen + p;  // the largest distance allowed at p
         if (!rc.Bit(model.isMatch[state][posState])) {
-            // The byte less the one at distance rep0, in the tree of the steps since the last match.
-            const unsigned base = reps[0] <= limit ? byteAt(limit - reps[0]) : 0;
-            const std::uint32_t sym = rc.Tree(model.literal[LiteralContext(state)], 8) + base;
+            // A literal: the byte less the one at distance rep0, in the tree
+            // of the steps since the last copy.
+            const unsigned base = regs.reps[0] <= limit ? byteAt(limit - regs.reps[0]) : 0;
+            const std::uint32_t sym = rc.Tree(model.literal[kStateTable[state].literalContext], kLiteralBits) + base;
             out[p++] = std::uint8_t(sym);
-            state = NextStateAfterLiteral(state);
+            regs.AfterLiteral();
             continue;
         }
         std::uint32_t len, dist;
         if (!rc.Bit(model.isRep[state])) {
+            // A new match: its length, then its distance by one of two codes.
             len = DecodeLength(rc, model.matchLen, posState);
             if (!rc.Bit(model.isNear[state])) {
+                // Far: the distance less 1.
                 const std::uint32_t v = DecodeDistance(rc, model.far, len);
                 if (v >= limit) return false;
                 dist = v + 1;
             } else {
+                // Near: a signed offset from the anchor.
                 const bool minus = rc.Bit(model.isMinus);
                 const std::uint32_t m = DecodeDistance(rc, model.near, len);
+                const std::uint32_t anchor = regs.anchor;
                 if (minus) {
                     if (m >= anchor - 1 || anchor == 0) return false;
                     dist = anchor - 1 - m;
@@ -173,36 +193,32 @@ bool ApplyPatch(const std::uint8_t* old, std::size_t oldSize, const std::uint8_t
                 }
                 if (dist == 0) return false;
             }
-            reps[3] = reps[2];
-            reps[2] = reps[1];
-            reps[1] = reps[0];
-            reps[0] = dist;
-            state = NextStateAfterMatch(state);
+            regs.AfterMatch(dist);
         } else {
+            // A rep: which of the four distances, then the length; rep0
+            // may also be a short rep, one byte from it.
+            int index = 0;
             if (!rc.Bit(model.isRepG0[state])) {
-                dist = reps[0];
                 if (!rc.Bit(model.isRep0Long[state][posState])) {
-                    if (dist > limit) return false;
-                    out[p] = byteAt(limit - dist);
+                    const std::uint32_t d = regs.reps[0];
+                    if (d > limit) return false;
+                    out[p] = byteAt(limit - d);
                     ++p;
-                    state = NextStateAfterShortRep(state);
+                    regs.AfterShortRep();
                     continue;
                 }
             } else {
-                int index = 1;
-                if (rc.Bit(model.isRepG1[state])) index = rc.Bit(model.isRepG2[state]) ? 3 : 2;
-                dist = reps[index];
-                for (; index > 0; --index) reps[index] = reps[index - 1];
-                reps[0] = dist;
+                index = !rc.Bit(model.isRepG1[state]) ? 1 : rc.Bit(model.isRepG2[state]) ? 3 : 2;
             }
+            dist = regs.AfterRep(index);
             len = DecodeLength(rc, model.repLen, posState);
-            state = NextStateAfterRep(state);
         }
         if (len == 0 || len > newLen - p || dist > limit) return false;
-        // The part in OLD, then the part in NEW, which may overlap the output.
+        regs.AfterCopy(dist, p);
+        // The copy: the part in OLD, then the part in NEW, which may overlap
+        // the output (a distance below the length repeats a pattern).
         std::uint32_t from = limit - dist;
         if (from < oldLen) {
-            anchor = dist;
             const std::uint32_t n = oldLen - from < len ? oldLen - from : len;
             std::memcpy(out + p, old + from, n);  // OLD and the output never overlap
             p += n;

@@ -66,6 +66,13 @@ inline constexpr const char* kResourceGivenTwice = "a resource is given twice";
 
 // PeError: what a SETUP.exe carries.
 inline constexpr const char* kNoPayload = "it carries no payload resources (EXE and EXESUM, or EXEPATCH and EXESUM)";
+
+// Why a signature cannot be checked against its image.
+inline constexpr const char* kCertificateTableOutside = "its certificate table lies outside the file";
+inline constexpr const char* kCertificateNotPkcs7 = "its certificate is not a PKCS#7 signature";
+inline constexpr const char* kSignatureNotSignedData = "its signature is not PKCS#7 SignedData";
+inline constexpr const char* kSignatureNotAuthenticode = "its signature signs no Authenticode digest";
+inline constexpr const char* kSignatureUnexpected = "its signature is not DER as Authenticode writes it";
 inline constexpr const char* kVersionBlock = "a block of the version resource runs past its bounds";
 
 }  // namespace pe_msg

@@ -34,20 +34,22 @@ bool IsSetupImage(const PeBytes& image) {
     }
 }
 
-SetupContents ReadSetupContents(const PeBytes& image) {
+SetupContents ReadImageContents(const PeBytes& image) {
     const PeLayout pe = ReadPeLayout(image);
     const ResourceTree tree = ReadResources(image, pe);
     const ResourceKey rcData = ResourceKey::Id(kRtRcData);
     const ResourceLeaf* container = tree.Find(rcData, ResourceKey::Name(payload::kPayloadResource));
     const ResourceLeaf* record = tree.Find(rcData, ResourceKey::Name(payload::kChecksumResource));
     const ResourceLeaf* patchSet = tree.Find(rcData, ResourceKey::Name(payload::kPatchSetResource));
-    RequirePe((container || patchSet) && record, pe_msg::kNoPayload);
     SetupContents contents;
     if (container) contents.container = container->data;
     contents.hasContainer = container != nullptr;
     if (patchSet) contents.patchSet = patchSet->data;
     contents.hasPatchSet = patchSet != nullptr;
-    contents.checksumRecord = record->data;
+    if (record) contents.checksumRecord = record->data;
+    contents.hasChecksumRecord = record != nullptr;
+    contents.hasForms = tree.Find(rcData, ResourceKey::Name(setup_stub::kMainFormResource)) &&
+                        tree.Find(rcData, ResourceKey::Name(setup_stub::kNoticeFormResource));
     if (const ResourceLeaf* banner = tree.Find(rcData, ResourceKey::Name(payload::kBannerResource))) {
         contents.banner = banner->data;
         contents.hasBanner = true;
@@ -55,6 +57,12 @@ SetupContents ReadSetupContents(const PeBytes& image) {
     contents.machine = pe.machine;
     contents.signatureSize = pe.Directory(image, kPeSecurityDir).size;
     contents.kitVersion = KitVersionOf(tree);
+    return contents;
+}
+
+SetupContents ReadSetupContents(const PeBytes& image) {
+    SetupContents contents = ReadImageContents(image);
+    RequirePe(contents.HasPayload(), pe_msg::kNoPayload);
     return contents;
 }
 

@@ -51,6 +51,7 @@ Bytes Edited(const Bytes& old, std::size_t every) {
 // first when asked), its integrity record and the whole container.
 struct Release {
     Bytes first, second, fresh, set, container, record;
+    Bytes set1;  // the same set in version 1, as older SETUP.exe files carry it
 };
 
 Release MakeRelease(std::size_t size, bool patchFirst) {
@@ -68,6 +69,7 @@ Release MakeRelease(std::size_t size, bool patchFirst) {
     bases.push_back(IdentityOf(r.second));
     patches.push_back(EncodePatch(r.second.data(), r.second.size(), r.fresh.data(), r.fresh.size()));
     r.set = payload::PatchSet::Write(IdentityOf(r.fresh), bases, patches);
+    r.set1 = payload::PatchSet::Write(IdentityOf(r.fresh), bases, patches, payload::kPatchSetVersion1);
     r.record = RecordOf(r.fresh);
     r.container = TokenWriter().Literals(r.fresh).Container(std::int32_t(r.fresh.size()));
     return r;
@@ -134,38 +136,39 @@ TEST_F(PatchUpdate, EachInstalledFileGetsItsWay) {
         {"another size, container carried", Bytes(777, 1), true, kWhole, false},
         {"no file, container carried", std::nullopt, true, kWhole, false},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        const auto outcome = Update(r.set, c.withContainer, c.installed, r.record);
-        EXPECT_EQ(site_->Logged("read target"), c.read);
-        EXPECT_TRUE(site_->Others().empty());
-        switch (c.expect) {
-        case kPatched:
-        case kWhole:
-            ASSERT_TRUE(outcome) << error_;
-            EXPECT_EQ(*outcome, c.expect == kPatched ? PatchOutcome::kPatched : PatchOutcome::kWhole);
-            EXPECT_EQ(site_->files[FakeSite::kTarget], r.fresh);
-            break;
-        case kAlreadyNew:
-            ASSERT_TRUE(outcome) << error_;
-            EXPECT_EQ(*outcome, PatchOutcome::kAlreadyNew);
-            EXPECT_EQ(site_->files[FakeSite::kTarget], r.fresh);
-            EXPECT_FALSE(site_->Logged("create temporary")) << "something was written";
-            break;
-        case kRefusedOther:
-        case kRefusedNone:
-            EXPECT_FALSE(outcome);
-            ASSERT_TRUE(found_) << error_;
-            EXPECT_EQ(*found_,
-                      c.expect == kRefusedNone ? EUnknownBuild::Found::kNoFile : EUnknownBuild::Found::kOtherFile);
-            EXPECT_FALSE(site_->Logged("create temporary")) << "something was written";
-            if (c.installed)
-                EXPECT_EQ(site_->files[FakeSite::kTarget], *c.installed);
-            else
-                EXPECT_EQ(site_->files.count(FakeSite::kTarget), 0u);
-            break;
+    for (const auto& [version, set] : {std::pair{"version 2", &r.set}, std::pair{"version 1", &r.set1}})
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(version) + ": " + c.name);
+            const auto outcome = Update(*set, c.withContainer, c.installed, r.record);
+            EXPECT_EQ(site_->Logged("read target"), c.read);
+            EXPECT_TRUE(site_->Others().empty());
+            switch (c.expect) {
+            case kPatched:
+            case kWhole:
+                ASSERT_TRUE(outcome) << error_;
+                EXPECT_EQ(*outcome, c.expect == kPatched ? PatchOutcome::kPatched : PatchOutcome::kWhole);
+                EXPECT_EQ(site_->files[FakeSite::kTarget], r.fresh);
+                break;
+            case kAlreadyNew:
+                ASSERT_TRUE(outcome) << error_;
+                EXPECT_EQ(*outcome, PatchOutcome::kAlreadyNew);
+                EXPECT_EQ(site_->files[FakeSite::kTarget], r.fresh);
+                EXPECT_FALSE(site_->Logged("create temporary")) << "something was written";
+                break;
+            case kRefusedOther:
+            case kRefusedNone:
+                EXPECT_FALSE(outcome);
+                ASSERT_TRUE(found_) << error_;
+                EXPECT_EQ(*found_,
+                          c.expect == kRefusedNone ? EUnknownBuild::Found::kNoFile : EUnknownBuild::Found::kOtherFile);
+                EXPECT_FALSE(site_->Logged("create temporary")) << "something was written";
+                if (c.installed)
+                    EXPECT_EQ(site_->files[FakeSite::kTarget], *c.installed);
+                else
+                    EXPECT_EQ(site_->files.count(FakeSite::kTarget), 0u);
+                break;
+            }
         }
-    }
 }
 
 TEST_F(PatchUpdate, APatchThatDoesNotGiveTheRecordedBuildIsTheReadErrorAndLeavesTheOldFile) {

@@ -7,6 +7,7 @@
 #include "command_context.h"
 #include "command_output.h"
 #include "encoder.h"
+#include "file_kind.h"
 #include "message_format.h"
 #include "messages.h"
 #include "os_error.h"
@@ -14,14 +15,17 @@
 #include "patch_format.h"
 #include "progress.h"
 #include "setup_image.h"
+#include "setup_summary.h"
 
 namespace {
 
-// A game build as setup takes it: not empty, not a SETUP.exe, a Windows
-// program. `isSetup` is the refusal of a SETUP.exe.
-void RequireGameBuild(const ByteVector& data, const char* isSetup) {
-    if (data.empty()) throw Exception(packer_msg::kEmptyInput);
-    if (IsSetupImage(data)) throw Exception(isSetup);
+// A game build as setup takes it: not empty, not a SETUP.exe nor a
+// container, a Windows program. `empty` and `isOther` (given the kind) are
+// the refusals.
+void RequireGameBuild(const ByteVector& data, const char* empty, const char* isOther) {
+    if (data.empty()) throw Exception(empty);
+    if (const FileKind kind = KindOf(data); kind == FileKind::kSetup || kind == FileKind::kContainer)
+        throw Exception(FormatText(isOther, {KindName(kind)}));
     if (!IsWindowsProgram(data))
         throw Exception(HasPeHeaders(data) ? packer_msg::kNotProgram : packer_msg::kNotExecutable);
 }
@@ -35,7 +39,7 @@ std::vector<ByteVector> ReadBases(CommandContext& c, const std::string& payload,
     for (const std::string& path : from) {
         c.file = path;
         ByteVector old = ReadWholeFile(path, RequirePackableSize);
-        RequireGameBuild(old, packer_msg::kBaseIsSetup);
+        RequireGameBuild(old, packer_msg::kEmptyBase, packer_msg::kBaseIsOther);
         if (old.size() > patchfmt::kMaxSize) throw Exception(packer_msg::kBuildTooLarge);
         if (old == fresh) throw Exception(FormatText(packer_msg::kBaseIsNew, {payload}));
         for (std::size_t i = 0; i < bases.size(); ++i)
@@ -65,13 +69,13 @@ void Setup(CommandContext& c, const std::string& payload, const std::string& out
     RequireDistinct(c, inputs, {Identify(out)});
     c.file = payload;
     const ByteVector data = ReadWholeFile(payload, RequirePackableSize);
-    RequireGameBuild(data, packer_msg::kPayloadIsSetup);
+    RequireGameBuild(data, packer_msg::kEmptyInput, packer_msg::kPayloadIsOther);
     const std::vector<ByteVector> bases = ReadBases(c, payload, data, from);
     c.file = banner;
     const ByteVector bannerLines =
         banner.empty() ? ByteVector() : BannerResourceOf(ReadWholeFile(banner, RequirePackableSize));
     const ByteVector* carriedBanner = banner.empty() ? nullptr : &bannerLines;
-    RequireReplaceable(c, out, force, {FileKind::kProgram});
+    RequireReplaceable(c, out, force, {FileKind::kProgram, FileKind::kContainer});
     const ByteVector stubImage = ReadStub(c, stub, defaultStub);
     MakeSetupImage(stubImage, {}, {});  // a stub that cannot serve fails before the packing
     c.file = payload;
@@ -85,16 +89,5 @@ void Setup(CommandContext& c, const std::string& payload, const std::string& out
         bases.empty() ? MakeSetupImage(stubImage, container, recordBytes, carriedBanner)
                       : MakePatchSetupImage(stubImage, set, recordBytes, whole ? &container : nullptr, carriedBanner);
     WriteOutputs(c, {{out, image}});
-    const BuildDigest digest = DigestOf(data);
-    const std::string size = std::to_string(image.size()), built = std::to_string(digest.size),
-                      crc = CrcText(digest.crc32);
-    if (bases.empty())
-        c.out << FormatText(packer_msg::kSetupSummary, {out, size, built, crc, digest.sha256});
-    else if (!whole)
-        c.out << FormatText(packer_msg::kPatchSetupSummary, {out, size, std::to_string(bases.size()),
-                                                             std::to_string(set.size()), built, crc, digest.sha256});
-    else
-        c.out << FormatText(packer_msg::kPatchSetupSummaryWhole,
-                            {out, size, std::to_string(bases.size()), std::to_string(set.size()),
-                             std::to_string(container.size()), built, crc, digest.sha256});
+    c.out << SetupSummary({out, payload, image.size(), DigestOf(data), bases.size(), set.size(), container.size()});
 }

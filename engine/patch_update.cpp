@@ -66,7 +66,7 @@ PatchOutcome UpdateFromPatchSet(const std::uint8_t* setBytes, std::size_t setSiz
         for (const auto& base : set.bases) {
             if (!(installed == base.identity)) continue;
             std::unique_ptr<std::uint8_t[]> fresh(new std::uint8_t[newSize]);
-            if (!ApplyPatch(old.get(), installed.size, base.patch, base.patchSize, fresh.get(), newSize) ||
+            if (!ApplyPatchInPlace(old.get(), installed.size, base.patch, base.patchSize, fresh.get(), newSize) ||
                 !IsNewBuild(fresh.get(), newSize, check, set.target))
                 Damaged();
             old.reset();

@@ -134,7 +134,9 @@ TEST_P(ExeStageBlock, IsReadOrRefused) {
     const std::uint8_t* p = copy.get();
     exe::Stage stage;
     EXPECT_EQ(stage.Read(p, copy.get() + b.size()), GetParam().valid);
-    if (GetParam().valid) EXPECT_EQ(p, copy.get() + b.size());
+    if (GetParam().valid) {
+        EXPECT_EQ(p, copy.get() + b.size());
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

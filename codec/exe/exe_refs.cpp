@@ -110,20 +110,24 @@ void Walker::Scan(bool branch, bool rip) {
         for (std::uint32_t i = sec.offset; end - i >= 7; ++i) {
             const unsigned c = b_[i];
             if (!Has(first, c)) continue;
+            // Past the look-up c is E8 or E9 only with branches on, and any
+            // byte but 0F, E8 and E9 is a one-byte opcode of kOneByte.
             const unsigned c1 = b_[i + 1];
             std::uint32_t at = 0, imm = 0;
-            bool data = false;
-            if (branch && (c == 0xE8 || c == 0xE9)) {
+            bool data = true;
+            if (c == 0xE8 || c == 0xE9) {
                 at = i + 1;
-            } else if (branch && c == 0x0F && (c1 & 0xF0) == 0x80) {
-                at = i + 2;
-            } else if (rip && Has(kOneByte, c) && (c1 & 0xC7) == 5) {
+                data = false;
+            } else if (c == 0x0F) {
+                if (branch && (c1 & 0xF0) == 0x80) {
+                    at = i + 2;
+                    data = false;
+                } else if (rip && Has(kTwoByte, c1) && (b_[i + 2] & 0xC7) == 5) {
+                    at = i + 3;
+                }
+            } else if ((c1 & 0xC7) == 5) {
                 at = i + 2;
                 imm = Has(kImmediate4, c) ? 4 : Has(kImmediate1, c);
-                data = true;
-            } else if (rip && c == 0x0F && Has(kTwoByte, c1) && (b_[i + 2] & 0xC7) == 5) {
-                at = i + 3;
-                data = true;
             }
             if (at == 0 || end - at < 4 || Marked(i, at + 4)) continue;
             const std::uint32_t rva = sec.rva + (at - sec.offset), next = rva + 4 + imm;

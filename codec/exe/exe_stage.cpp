@@ -32,6 +32,7 @@ struct Rewrite {
     std::uint64_t newBase;
     std::uint32_t* places;  // the relocated addresses' new RVAs, when the table is written anew
     std::uint32_t placeCount, placeRoom;
+    std::uint32_t hint;  // the entry of the last place mapped: places come mostly in order
 };
 
 // Sorts v[0, n) rising: a heap sort, small and of bounded time.
@@ -80,9 +81,9 @@ void RewriteOne(void* context, const Ref& r) {
     std::uint64_t value = w.stage.Map(r.target);
     if (r.kind == RefKind::kAbs32 || r.kind == RefKind::kAbs64) {
         value += w.newBase;
-        if (w.placeCount < w.placeRoom) w.places[w.placeCount++] = w.stage.Map(r.rva);
+        if (w.placeCount < w.placeRoom) w.places[w.placeCount++] = w.stage.Map(r.rva, w.hint);
     }
-    if (r.kind == RefKind::kRel32) value -= w.stage.Map(r.rva) + (r.next - r.rva);
+    if (r.kind == RefKind::kRel32) value -= w.stage.Map(r.rva, w.hint) + (r.next - r.rva);
     if (r.kind == RefKind::kRvaEnd) ++value;
     StoreU32LE(w.bytes + r.offset, std::uint32_t(value));
     if (r.kind == RefKind::kAbs64) StoreU32LE(w.bytes + r.offset + 4, std::uint32_t(value >> 32));
@@ -120,8 +121,15 @@ bool Stage::Read(const std::uint8_t*& p, const std::uint8_t* end) {
 }
 
 std::uint32_t Stage::Map(std::uint32_t x) const {
-    // The first entry above x, by halving.
+    std::uint32_t hint = 0;
+    return Map(x, hint);
+}
+
+std::uint32_t Stage::Map(std::uint32_t x, std::uint32_t& hint) const {
+    // The first entry above x: the one after the hint's when x lies between
+    // them, else by halving.
     std::uint32_t low = 0, high = count;
+    if (hint < count && bounds[hint] <= x && (hint + 1 == count || x < bounds[hint + 1])) low = high = hint + 1;
     while (low < high) {
         const std::uint32_t mid = low + (high - low) / 2;
         if (bounds[mid] <= x)
@@ -129,6 +137,7 @@ std::uint32_t Stage::Map(std::uint32_t x) const {
         else
             high = mid;
     }
+    if (low != 0) hint = low - 1;
     return low == 0 ? x : x + shifts[low - 1];
 }
 
@@ -139,7 +148,7 @@ bool Stage::Relocate(std::uint8_t* old, std::uint32_t size) const {
     const bool writeTable = (families & kUseRelocTable) && image.Offset(image.dirRva[kDirReloc], tableSize, table);
     // A table entry of two bytes for each address: room for all of them.
     std::unique_ptr<std::uint32_t[]> places(new (std::nothrow) std::uint32_t[writeTable ? tableSize / 2 + 1 : 1]);
-    Rewrite w{*this, old, image.imageBase + baseDelta, places.get(), 0, writeTable ? tableSize / 2 : 0};
+    Rewrite w{*this, old, image.imageBase + baseDelta, places.get(), 0, writeTable ? tableSize / 2 : 0, 0};
     if (!places || !ForEachReference(image, old, size, families, RewriteOne, &w)) return false;
     if (writeTable) {
         Sort(places.get(), w.placeCount);

@@ -27,6 +27,9 @@ public:
     // Where the map takes an RVA of OLD: x plus the shift of the last entry
     // at or below it (none: x).
     std::uint32_t Map(std::uint32_t x) const;
+    // The same, first trying the entry at hint (an index the last call
+    // left there), which a run of rising RVAs mostly stays in.
+    std::uint32_t Map(std::uint32_t x, std::uint32_t& hint) const;
 
     unsigned families = 0;
     std::uint64_t baseDelta = 0;  // NEW's image base less OLD's, within a 32-bit signed number

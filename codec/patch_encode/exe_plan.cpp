@@ -4,16 +4,18 @@
 // match's alignment tried first, extended both ways), so that moved code
 // matches whatever its operands now say. Each reference of OLD inside a
 // long match, paired with NEW's at the same place in it, votes for where
-// its target went (and a rel32 for where its own place went). The votes,
-// in order of OLD's RVAs, make runs of one shift; runs too weak to pay for
-// their entries are merged into their neighbours, and what remains is the
-// map.
+// its target went (and a rel32 for where its own place went), and each
+// section's start for its section's move. The votes, in order of OLD's
+// RVAs, make runs of one shift; runs too weak to pay for their entries are
+// merged into their neighbours, and what remains is the map. On x86-64 the
+// function table, whose masked entries all look alike, is paired apart: an
+// entry of OLD whose start the map takes to an entry of NEW votes for its
+// end and unwind data.
 #include "exe_plan.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 #include "byte_order.h"
 #include "exe_image.h"

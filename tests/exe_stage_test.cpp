@@ -90,7 +90,7 @@ TEST(ExeRefs, FindsEachFamilyOfTheBuiltImage) {
         ASSERT_TRUE(parsed.Parse(image.data(), std::uint32_t(image.size())));
         int counts[5] = {};
         exe::ForEachReference(
-            parsed, image.data(), std::uint32_t(image.size()), exe::kUseAll,
+            parsed, image.data(), std::uint32_t(image.size()),
             [](void* c, const exe::Ref& r) { ++static_cast<int*>(c)[int(r.kind)]; }, counts);
         EXPECT_EQ(counts[int(exe::RefKind::kAbs32)], is64 ? 0 : 50);
         EXPECT_EQ(counts[int(exe::RefKind::kAbs64)], is64 ? 50 : 0);
@@ -111,7 +111,7 @@ TEST(ExeRefs, NoImageNoStage) {
 // The map: each RVA moves by the shift of the last bound at or below it.
 TEST(ExeStageMap, ShiftsByTheLastBoundAtOrBelow) {
     exe::Stage stage;
-    ASSERT_TRUE(stage.Reset(exe::kUseAll, 0, 3));
+    ASSERT_TRUE(stage.Reset(0, 3));
     const std::uint32_t bounds[] = {0x1000, 0x2000, 0x5000}, shifts[] = {16, std::uint32_t(-32), 0};
     for (int i = 0; i < 3; ++i) stage.bounds[i] = bounds[i], stage.shifts[i] = shifts[i];
     const std::uint32_t cases[][2] = {{0, 0},           {0xFFF, 0xFFF},   {0x1000, 0x1010}, {0x1FFF, 0x200F},
@@ -142,7 +142,7 @@ TEST_P(ExeStageBlock, IsReadOrRefused) {
 INSTANTIATE_TEST_SUITE_P(
     Blocks, ExeStageBlock,
     ::testing::Values(
-        Block{"Empty", {}, false}, Block{"NoFamilies", {0, 0, 0}, false}, Block{"UnknownFamily", {32, 0, 0}, false},
+        Block{"Empty", {}, false}, Block{"NoFamilies", {0, 0, 0}, false}, Block{"OtherFamilies", {15, 0, 0}, false},
         Block{"NoEntries", {31, 0, 0}, true}, Block{"TwoEntries", {31, 3, 2, 0x80, 0x20, 0x20, 0x80, 0x20, 0x3F}, true},
         Block{"BoundsThatDoNotRise", {31, 0, 2, 0x10, 2, 0, 2}, false},
         Block{"BoundPast32Bits", {31, 0, 2, 0xFF, 0xFF, 0xFF, 0xFF, 0x0F, 2, 1, 2}, false},

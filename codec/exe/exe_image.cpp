@@ -2,6 +2,9 @@
 // table. Only what the reference stage needs is kept.
 #include "exe_image.h"
 
+#include <cstring>
+#include <initializer_list>
+
 #include "byte_order.h"
 
 namespace exe {
@@ -12,21 +15,19 @@ bool Image::Parse(const std::uint8_t* b, std::uint32_t size) {
     if (nt > size || size - nt < 24 || LoadU32LE(b + nt) != 0x4550) return false;  // "PE\0\0"
     const std::uint32_t machine = LoadU16LE(b + nt + 4);
     const std::uint32_t count = LoadU16LE(b + nt + 6), optSize = LoadU16LE(b + nt + 20);
-    const std::uint32_t opt = nt + 24;
+    const std::uint32_t opt = nt + 24, magic = LoadU16LE(b + opt);
     if (optSize > size - opt || optSize < 96) return false;
-    const std::uint32_t magic = LoadU16LE(b + opt);
     is64 = magic == 0x20B;
-    if (!(machine == 0x14C && magic == 0x10B) && !(machine == 0x8664 && is64)) return false;
-    const std::uint32_t dirs = is64 ? opt + 112 : opt + 96;  // after NumberOfRvaAndSizes
-    if (optSize < dirs - opt) return false;
-    imageBase = is64 ? LoadU32LE(b + opt + 24) | std::uint64_t(LoadU32LE(b + opt + 28)) << 32 : LoadU32LE(b + opt + 28);
-    std::uint32_t dirCount = LoadU32LE(b + dirs - 4);
-    if (dirCount > std::uint32_t(kDirs)) dirCount = kDirs;
-    if (dirCount * 8 > optSize - (dirs - opt)) dirCount = (optSize - (dirs - opt)) / 8;
-    for (std::uint32_t i = 0; i < dirCount; ++i) {
-        dirRva[i] = LoadU32LE(b + dirs + 8 * i);
-        dirSize[i] = LoadU32LE(b + dirs + 8 * i + 4);
-    }
+    if (machine != (is64 ? 0x8664u : 0x14Cu) || (!is64 && magic != 0x10B)) return false;
+    imageBase = LoadU32LE(b + opt + (is64 ? 24 : 28));
+    if (is64) imageBase |= std::uint64_t(LoadU32LE(b + opt + 28)) << 32;
+    // The directories the stage reads, where the header has room for them.
+    const std::uint32_t dirs = is64 ? 112 : 96;
+    for (int i : {kDirException, kDirReloc})
+        if (dirs + 8 * i + 8 <= optSize) {
+            dirRva[i] = LoadU32LE(b + opt + dirs + 8 * i);
+            dirSize[i] = LoadU32LE(b + opt + dirs + 8 * i + 4);
+        }
     const std::uint32_t table = opt + optSize;
     if (count > std::uint32_t(kMaxSections) || (size - table) / 40 < count) return false;
     sectionCount = int(count);
@@ -41,7 +42,7 @@ bool Image::Parse(const std::uint8_t* b, std::uint32_t size) {
         if (sec.virtualSize != 0 && raw > sec.virtualSize) raw = sec.virtualSize;
         sec.offset = offset;
         sec.size = raw;
-        for (int k = 0; k < 8; ++k) sec.name[k] = s[k];
+        std::memcpy(sec.name, s, 8);
         sec.executable = (LoadU32LE(s + 36) & 0x20000020u) != 0;  // code, or executable
     }
     return true;

@@ -27,7 +27,7 @@ public:
 
     bool is64 = false;
     std::uint64_t imageBase = 0;
-    std::uint32_t dirRva[kDirs] = {}, dirSize[kDirs] = {};
+    std::uint32_t dirRva[kDirs] = {}, dirSize[kDirs] = {};  // those the stage reads
     int sectionCount = 0;
     Section sections[kMaxSections];
 

@@ -36,9 +36,9 @@ public:
         : image_(image), b_(bytes), size_(size), visit_(visit), context_(context), budget_(size / 2 + 4096) {}
     ~Walker() { delete[] marked_; }
 
-    // Marks the relocated addresses, and visits them when visit is set.
-    bool Relocations(bool visit);
-    void Scan(bool branch, bool rip);
+    // Marks the relocated addresses and visits them.
+    bool Relocations();
+    void Scan(bool rip);
     void Tables();
 
 private:
@@ -52,8 +52,6 @@ private:
     // The start of each function in .eh_frame (DWARF call frames of i686
     // GCC builds) that its CIE codes relative to the field's own place.
     void Frames();
-    // An RVA field at rva, when it is in the file and not zero.
-    void Field(std::uint32_t rva, RefKind kind = RefKind::kRva32);
     bool Spend() { return budget_ != 0 && --budget_ != 0; }
     bool Marked(std::uint32_t from, std::uint32_t to) const {
         for (std::uint32_t i = from; i < to; ++i)
@@ -70,7 +68,7 @@ private:
     std::uint8_t* marked_ = nullptr;  // a bit per byte: part of a relocated address
 };
 
-bool Walker::Relocations(bool visit) {
+bool Walker::Relocations() {
     marked_ = new (std::nothrow) std::uint8_t[size_ / 8 + 1]();
     if (!marked_) return false;
     std::uint32_t table;
@@ -85,24 +83,24 @@ bool Walker::Relocations(bool visit) {
             const std::uint32_t width = type == 3 ? 4 : 8, rva = page + (entry & 0xFFF);
             std::uint32_t o;
             if (!image_.Offset(rva, width, o)) continue;
-            std::uint64_t value = LoadU32LE(b_ + o);
-            if (width == 8) value |= std::uint64_t(LoadU32LE(b_ + o + 4)) << 32;
-            const std::uint64_t target = value - image_.imageBase;
+            // The target's RVA: the address less the image base, modulo 2^32
+            // (an abs64's upper half does not change it).
+            const std::uint32_t target = LoadU32LE(b_ + o) - std::uint32_t(image_.imageBase);
             for (std::uint32_t i = o; i < o + width; ++i) marked_[i >> 3] |= std::uint8_t(1u << (i & 7));
-            if (visit) Visit(width == 4 ? RefKind::kAbs32 : RefKind::kAbs64, o, rva, std::uint32_t(target), 0);
+            Visit(width == 4 ? RefKind::kAbs32 : RefKind::kAbs64, o, rva, target, 0);
         }
         at += blockSize;
     }
     return true;
 }
 
-void Walker::Scan(bool branch, bool rip) {
+void Walker::Scan(bool rip) {
     // The bytes an instruction with such an operand can start with: most
     // bytes are none of them and cost one look-up.
     std::uint32_t first[8];
     for (int k = 0; k < 8; ++k) first[k] = rip ? kOneByte[k] : 0;
     first[0] |= 1u << 0x0F;
-    if (branch) first[0xE8 >> 5] |= 3u << (0xE8 & 31);
+    first[0xE8 >> 5] |= 3u << (0xE8 & 31);
     for (int s = 0; s < image_.sectionCount; ++s) {
         const Section& sec = image_.sections[s];
         if (!sec.executable) continue;
@@ -110,8 +108,8 @@ void Walker::Scan(bool branch, bool rip) {
         for (std::uint32_t i = sec.offset; end - i >= 7; ++i) {
             const unsigned c = b_[i];
             if (!Has(first, c)) continue;
-            // Past the look-up c is E8 or E9 only with branches on, and any
-            // byte but 0F, E8 and E9 is a one-byte opcode of kOneByte.
+            // Past the look-up any byte but 0F, E8 and E9 is a one-byte
+            // opcode of kOneByte.
             const unsigned c1 = b_[i + 1];
             std::uint32_t at = 0, imm = 0;
             bool data = true;
@@ -119,7 +117,7 @@ void Walker::Scan(bool branch, bool rip) {
                 at = i + 1;
                 data = false;
             } else if (c == 0x0F) {
-                if (branch && (c1 & 0xF0) == 0x80) {
+                if ((c1 & 0xF0) == 0x80) {
                     at = i + 2;
                     data = false;
                 } else if (rip && Has(kTwoByte, c1) && (b_[i + 2] & 0xC7) == 5) {
@@ -129,7 +127,8 @@ void Walker::Scan(bool branch, bool rip) {
                 at = i + 2;
                 imm = Has(kImmediate4, c) ? 4 : Has(kImmediate1, c);
             }
-            if (at == 0 || end - at < 4 || Marked(i, at + 4)) continue;
+            // at <= i + 3 and end - i >= 7: the operand is inside the section.
+            if (at == 0 || Marked(i, at + 4)) continue;
             const std::uint32_t rva = sec.rva + (at - sec.offset), next = rva + 4 + imm;
             const std::uint32_t target = next + LoadU32LE(b_ + at);
             const Section* to = image_.SectionAt(target);
@@ -195,33 +194,30 @@ void Walker::Frames() {
     }
 }
 
-void Walker::Field(std::uint32_t rva, RefKind kind) {
-    std::uint32_t o;
-    if (!Spend() || !image_.Offset(rva, 4, o)) return;
-    const std::uint32_t value = LoadU32LE(b_ + o);
-    if (value != 0) Visit(kind, o, rva, kind == RefKind::kRvaEnd ? value - 1 : value, 0);
-}
-
 void Walker::Tables() {
-    const Image& im = image_;
     Frames();
-    // x86-64 exception table: begin, end and unwind data of each function.
-    for (std::uint32_t i = 0; im.is64 && i < im.dirSize[kDirException] / 12 && budget_ != 0; ++i) {
-        const std::uint32_t entry = im.dirRva[kDirException] + 12 * i;
-        Field(entry);
-        Field(entry + 4, RefKind::kRvaEnd);
-        Field(entry + 8);
+    // x86-64 exception table: begin, end (one past the function) and unwind
+    // data of each function.
+    std::uint32_t o;
+    for (std::uint32_t i = 0, entry = image_.dirRva[kDirException];
+         image_.is64 && i < image_.dirSize[kDirException] / 12 && Spend(); ++i, entry += 12) {
+        if (!image_.Offset(entry, 12, o)) continue;
+        for (std::uint32_t k = 0; k < 12; k += 4) {
+            const std::uint32_t value = LoadU32LE(b_ + o + k);
+            if (value != 0)
+                Visit(k == 4 ? RefKind::kRvaEnd : RefKind::kRva32, o + k, entry + k, k == 4 ? value - 1 : value, 0);
+        }
     }
 }
 
 }  // namespace
 
-bool ForEachReference(const Image& image, const std::uint8_t* bytes, std::uint32_t size, unsigned families,
-                      RefVisitor visit, void* context) {
+bool ForEachReference(const Image& image, const std::uint8_t* bytes, std::uint32_t size, RefVisitor visit,
+                      void* context) {
     Walker walker(image, bytes, size, visit, context);
-    if (!walker.Relocations(families & kUseAbs)) return false;
-    if (families & (kUseBranch | kUseRip)) walker.Scan(families & kUseBranch, image.is64 && (families & kUseRip));
-    if (families & kUseTables) walker.Tables();
+    if (!walker.Relocations()) return false;
+    walker.Scan(image.is64);
+    walker.Tables();
     return true;
 }
 

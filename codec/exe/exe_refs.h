@@ -33,19 +33,21 @@ struct Ref {
     std::uint32_t next;    // rel32: the RVA its displacement counts from
 };
 
-// The families a patch relocates, as bits; kUseRelocTable also writes the
-// base relocation table anew from the relocated addresses' new places.
-inline constexpr unsigned kUseAbs = 1, kUseBranch = 2, kUseRip = 4, kUseTables = 8, kUseRelocTable = 16, kUseAll = 31;
+// The families a patch's stage relocates, as its block states them: every
+// one above, and the base relocation table written anew from the relocated
+// addresses' new places. (The number leaves room for other sets; an applier
+// refuses one it does not know.)
+inline constexpr unsigned kFamilies = 31;
 
 using RefVisitor = void (*)(void* context, const Ref& ref);
 
-// Calls visit for each reference of the families in `families`: first the
-// relocated addresses, then the executable sections' rel32 operands that do
-// not overlap one of those, then the tables. Nothing is read again at a
+// Calls visit for each reference: first the relocated addresses, then the
+// executable sections' rel32 operands that do not overlap one of those,
+// then the tables. Nothing is read again at a
 // reference's bytes once it has been visited, so a visitor may rewrite them
 // and the references found stay those of the original bytes. False when
 // memory ran out.
-bool ForEachReference(const Image& image, const std::uint8_t* bytes, std::uint32_t size, unsigned families,
-                      RefVisitor visit, void* context);
+bool ForEachReference(const Image& image, const std::uint8_t* bytes, std::uint32_t size, RefVisitor visit,
+                      void* context);
 
 }  // namespace exe

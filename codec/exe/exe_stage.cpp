@@ -4,6 +4,7 @@
 // arithmetic modulo 2^32 (64-bit for an abs64), alike on every build.
 #include "exe_stage.h"
 
+#include <cstring>
 #include <new>
 
 #include "byte_order.h"
@@ -32,7 +33,6 @@ struct Rewrite {
     std::uint64_t newBase;
     std::uint32_t* places;  // the relocated addresses' new RVAs, when the table is written anew
     std::uint32_t placeCount, placeRoom;
-    std::uint32_t hint;  // the entry of the last place mapped: places come mostly in order
 };
 
 // Sorts v[0, n) rising: a heap sort, small and of bounded time.
@@ -73,17 +73,17 @@ void WriteTable(std::uint8_t* table, std::uint32_t size, const std::uint32_t* pl
         at += blockSize;
         if ((j - i) & 1) StoreU16LE(table + at - 2, 0);
     }
-    for (; at < size; ++at) table[at] = 0;
+    std::memset(table + at, 0, size - at);
 }
 
 void RewriteOne(void* context, const Ref& r) {
     Rewrite& w = *static_cast<Rewrite*>(context);
     std::uint64_t value = w.stage.Map(r.target);
-    if (r.kind == RefKind::kAbs32 || r.kind == RefKind::kAbs64) {
+    if (r.kind <= RefKind::kAbs64) {  // kAbs32 or kAbs64
         value += w.newBase;
-        if (w.placeCount < w.placeRoom) w.places[w.placeCount++] = w.stage.Map(r.rva, w.hint);
+        if (w.placeCount < w.placeRoom) w.places[w.placeCount++] = w.stage.Map(r.rva);
     }
-    if (r.kind == RefKind::kRel32) value -= w.stage.Map(r.rva, w.hint) + (r.next - r.rva);
+    if (r.kind == RefKind::kRel32) value -= w.stage.Map(r.rva) + (r.next - r.rva);
     if (r.kind == RefKind::kRvaEnd) ++value;
     StoreU32LE(w.bytes + r.offset, std::uint32_t(value));
     if (r.kind == RefKind::kAbs64) StoreU32LE(w.bytes + r.offset + 4, std::uint32_t(value >> 32));
@@ -91,11 +91,10 @@ void RewriteOne(void* context, const Ref& r) {
 
 }  // namespace
 
-bool Stage::Reset(unsigned familySet, std::uint64_t delta, std::uint32_t entries) {
-    families = familySet;
+bool Stage::Reset(std::uint64_t delta, std::uint32_t entries) {
     baseDelta = delta;
     count = entries;
-    entries_.reset(new (std::nothrow) std::uint32_t[2 * std::size_t(entries) + 1]());
+    entries_.reset(new (std::nothrow) std::uint32_t[2 * std::size_t(entries) + 1]);
     bounds = entries_.get();
     shifts = bounds + entries;
     return bounds != nullptr;
@@ -103,9 +102,9 @@ bool Stage::Reset(unsigned familySet, std::uint64_t delta, std::uint32_t entries
 
 bool Stage::Read(const std::uint8_t*& p, const std::uint8_t* end) {
     std::uint32_t familySet, delta, entries;
-    if (!ReadNumber(p, end, familySet) || familySet == 0 || familySet > kUseAll || !ReadNumber(p, end, delta) ||
+    if (!ReadNumber(p, end, familySet) || familySet != kFamilies || !ReadNumber(p, end, delta) ||
         !ReadNumber(p, end, entries) || entries > std::uint32_t(end - p) / 2 ||
-        !Reset(familySet, std::int32_t(Unzigzag(delta)), entries))
+        !Reset(std::int32_t(Unzigzag(delta)), entries))
         return false;
     std::uint32_t bound = 0, shift = 0;
     for (std::uint32_t i = 0; i < count; ++i) {
@@ -121,15 +120,8 @@ bool Stage::Read(const std::uint8_t*& p, const std::uint8_t* end) {
 }
 
 std::uint32_t Stage::Map(std::uint32_t x) const {
-    std::uint32_t hint = 0;
-    return Map(x, hint);
-}
-
-std::uint32_t Stage::Map(std::uint32_t x, std::uint32_t& hint) const {
-    // The first entry above x: the one after the hint's when x lies between
-    // them, else by halving.
+    // The first entry above x, by halving.
     std::uint32_t low = 0, high = count;
-    if (hint < count && bounds[hint] <= x && (hint + 1 == count || x < bounds[hint + 1])) low = high = hint + 1;
     while (low < high) {
         const std::uint32_t mid = low + (high - low) / 2;
         if (bounds[mid] <= x)
@@ -137,7 +129,6 @@ std::uint32_t Stage::Map(std::uint32_t x, std::uint32_t& hint) const {
         else
             high = mid;
     }
-    if (low != 0) hint = low - 1;
     return low == 0 ? x : x + shifts[low - 1];
 }
 
@@ -145,11 +136,11 @@ bool Stage::Relocate(std::uint8_t* old, std::uint32_t size) const {
     Image image;
     if (!image.Parse(old, size)) return true;
     std::uint32_t table = 0, tableSize = image.dirSize[kDirReloc];
-    const bool writeTable = (families & kUseRelocTable) && image.Offset(image.dirRva[kDirReloc], tableSize, table);
+    const bool writeTable = image.Offset(image.dirRva[kDirReloc], tableSize, table);
     // A table entry of two bytes for each address: room for all of them.
     std::unique_ptr<std::uint32_t[]> places(new (std::nothrow) std::uint32_t[writeTable ? tableSize / 2 + 1 : 1]);
-    Rewrite w{*this, old, image.imageBase + baseDelta, places.get(), 0, writeTable ? tableSize / 2 : 0, 0};
-    if (!places || !ForEachReference(image, old, size, families, RewriteOne, &w)) return false;
+    Rewrite w{*this, old, image.imageBase + baseDelta, places.get(), 0, writeTable ? tableSize / 2 : 0};
+    if (!places || !ForEachReference(image, old, size, RewriteOne, &w)) return false;
     if (writeTable) {
         Sort(places.get(), w.placeCount);
         WriteTable(old + table, tableSize, places.get(), w.placeCount, image.is64 ? 10 : 3);

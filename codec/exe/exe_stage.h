@@ -16,22 +16,19 @@ public:
     // Reads a stage block from [p, end) and moves p past it. False when it
     // is malformed or memory ran out.
     bool Read(const std::uint8_t*& p, const std::uint8_t* end);
-    // Sizes the map for count entries, all zero: the encoder's way in.
-    bool Reset(unsigned families, std::uint64_t baseDelta, std::uint32_t count);
+    // Sizes the map for count entries, for the caller to fill: the
+    // encoder's way in.
+    bool Reset(std::uint64_t baseDelta, std::uint32_t count);
 
-    // Rewrites the references of the image in old, of the families the
-    // stage names, in place. An old that is no PE image stays as it is.
+    // Rewrites the references of the image in old in place. An old that is
+    // no PE image stays as it is.
     // False when memory ran out.
     bool Relocate(std::uint8_t* old, std::uint32_t size) const;
 
     // Where the map takes an RVA of OLD: x plus the shift of the last entry
     // at or below it (none: x).
     std::uint32_t Map(std::uint32_t x) const;
-    // The same, first trying the entry at hint (an index the last call
-    // left there), which a run of rising RVAs mostly stays in.
-    std::uint32_t Map(std::uint32_t x, std::uint32_t& hint) const;
 
-    unsigned families = 0;
     std::uint64_t baseDelta = 0;  // NEW's image base less OLD's, within a 32-bit signed number
     std::uint32_t count = 0;
     std::uint32_t *bounds = nullptr, *shifts = nullptr;  // bounds rising; shifts mod 2^32

@@ -17,7 +17,9 @@
 // it (exe_refs.h) is rewritten as if its place and its target had moved by
 // the block's map of OLD RVAs to NEW RVAs, so that code that moved as a
 // whole matches NEW byte for byte. The block, in LEB128 numbers:
-//   families    the kinds of references rewritten (exe::kUse*, 1..31)
+//   families    the kinds of references rewritten: 31, every kind
+//               exe_refs.h finds and the relocation table written anew
+//               (exe::kFamilies; an applier refuses a set it does not know)
 //   base        NEW's image base less OLD's, a 32-bit signed number, zigzag
 //               (2v, or -2v - 1); bases further apart get no stage
 //   count       the map's entries, then for each: its bound less the

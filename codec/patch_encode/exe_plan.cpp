@@ -44,8 +44,7 @@ void Collect(void* context, const Ref& r) { static_cast<std::vector<Ref>*>(conte
 std::uint32_t Width(RefKind kind) { return kind == RefKind::kAbs64 ? 8 : 4; }
 
 bool Find(const std::uint8_t* bytes, std::uint32_t size, Refs& out) {
-    if (!out.image.Parse(bytes, size) ||
-        !exe::ForEachReference(out.image, bytes, size, exe::kUseAll, Collect, &out.refs))
+    if (!out.image.Parse(bytes, size) || !exe::ForEachReference(out.image, bytes, size, Collect, &out.refs))
         return false;
     std::sort(out.refs.begin(), out.refs.end(), [](const Ref& a, const Ref& b) { return a.offset < b.offset; });
     out.masked.assign(bytes, bytes + size);
@@ -250,8 +249,7 @@ bool PlanStage(const std::uint8_t* old, std::uint32_t oldSize, const std::uint8_
     }
     // The block states the bases' difference in 32 bits.
     const std::int64_t baseDelta = std::int64_t(newRefs.image.imageBase - oldRefs.image.imageBase);
-    if (baseDelta != std::int32_t(baseDelta) ||
-        !stage.Reset(exe::kUseAll, std::uint64_t(baseDelta), std::uint32_t(entries.size())))
+    if (baseDelta != std::int32_t(baseDelta) || !stage.Reset(std::uint64_t(baseDelta), std::uint32_t(entries.size())))
         return false;
     for (std::size_t i = 0; i < entries.size(); ++i) {
         stage.bounds[i] = entries[i].first;
@@ -265,7 +263,7 @@ void WriteStage(const exe::Stage& stage, std::vector<std::uint8_t>& out) {
         out.push_back(std::uint8_t(v));
     };
     const auto zigzag = [](std::int64_t v) { return std::uint64_t(v) << 1 ^ std::uint64_t(v >> 63); };
-    number(stage.families);
+    number(exe::kFamilies);
     number(zigzag(std::int32_t(stage.baseDelta)));
     number(stage.count);
     for (std::uint32_t i = 0; i < stage.count; ++i) {

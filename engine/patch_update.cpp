@@ -1,7 +1,9 @@
 // A patched update. Memory is the old build and the new one, each held once
 // (the old file read whole, the new build rebuilt in a buffer of its size),
 // plus the patch set as the module maps it; the old build is let go before
-// a whole container is decoded instead.
+// a whole container is decoded instead. A patch with the reference stage
+// relocates the old build's references in that same buffer, after its
+// SHA-256 is taken (with a bit per byte of it more while it does).
 #include "patch_update.h"
 
 #include <memory>
@@ -66,7 +68,7 @@ PatchOutcome UpdateFromPatchSet(const std::uint8_t* setBytes, std::size_t setSiz
         for (const auto& base : set.bases) {
             if (!(installed == base.identity)) continue;
             std::unique_ptr<std::uint8_t[]> fresh(new std::uint8_t[newSize]);
-            if (!ApplyPatch(old.get(), installed.size, base.patch, base.patchSize, fresh.get(), newSize) ||
+            if (!ApplyPatchInPlace(old.get(), installed.size, base.patch, base.patchSize, fresh.get(), newSize) ||
                 !IsNewBuild(fresh.get(), newSize, check, set.target))
                 Damaged();
             old.reset();

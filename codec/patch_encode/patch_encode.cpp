@@ -12,8 +12,10 @@
 #include <string>
 
 #include "exceptions.h"
+#include "exe_plan.h"
 #include "patch_encoder_messages.h"
 #include "patch_match_finder.h"
+#include "run_together.h"
 #include "step_coder.h"
 
 namespace patchenc {
@@ -186,25 +188,14 @@ void Parser::Window(std::uint32_t p0, const Registers& regs0, std::vector<Step>&
     std::reverse(steps.begin(), steps.end());
 }
 
-}  // namespace
-}  // namespace patchenc
-
-std::vector<std::uint8_t> EncodePatch(const std::uint8_t* old, std::size_t oldSize, const std::uint8_t* newData,
-                                      std::size_t newSize, const PatchOptions& options) {
-    using namespace patchenc;
-    if (oldSize > patchfmt::kMaxSize || newSize > patchfmt::kMaxSize)
-        throw Exception(FormatMessage1(patch_encoder_msg::kBuildTooLarge, std::to_string(std::max(oldSize, newSize))));
+// The coded stream of NEW over old (OLD or OLD'), after the given start.
+std::vector<std::uint8_t> Code(const std::uint8_t* old, std::size_t oldSize, const std::uint8_t* newData,
+                               std::size_t newSize, const PatchOptions& options, std::vector<std::uint8_t> out,
+                               const std::function<void(double)>& progress) {
     std::vector<std::uint8_t> data(oldSize + newSize);
     std::copy(old, old + oldSize, data.begin());
     std::copy(newData, newData + newSize, data.begin() + std::ptrdiff_t(oldSize));
     const Text text{data.data(), std::uint32_t(oldSize), std::uint32_t(newSize), options.pb};
-
-    std::vector<std::uint8_t> out(patchfmt::kHeaderSize);
-    patchfmt::Header header;
-    header.pb = options.pb;
-    header.oldSize = text.oldSize;
-    header.newSize = text.newSize;
-    header.Write(out.data());
 
     auto coder = std::make_unique<StepCoder>(text, out);
     MatchFinder finder(text.data, text.oldSize, text.newSize);
@@ -219,8 +210,8 @@ std::vector<std::uint8_t> EncodePatch(const std::uint8_t* old, std::size_t oldSi
             coder->Encode(step, p, regs);
             p += step.length;
         }
-        if (options.progress && p - reported >= kProgressBytes) {
-            options.progress(double(p) / text.newSize);
+        if (progress && p - reported >= kProgressBytes) {
+            progress(double(p) / text.newSize);
             reported = p;
         }
         since += std::uint32_t(steps.size());
@@ -231,4 +222,45 @@ std::vector<std::uint8_t> EncodePatch(const std::uint8_t* old, std::size_t oldSi
     }
     coder->Flush();
     return out;
+}
+
+}  // namespace
+}  // namespace patchenc
+
+std::vector<std::uint8_t> EncodePatch(const std::uint8_t* old, std::size_t oldSize, const std::uint8_t* newData,
+                                      std::size_t newSize, const PatchOptions& options) {
+    if (oldSize > patchfmt::kMaxSize || newSize > patchfmt::kMaxSize)
+        throw Exception(FormatMessage1(patch_encoder_msg::kBuildTooLarge, std::to_string(std::max(oldSize, newSize))));
+    std::vector<std::uint8_t> start(patchfmt::kHeaderSize);
+    patchfmt::Header header;
+    header.pb = options.pb;
+    header.oldSize = std::uint32_t(oldSize);
+    header.newSize = std::uint32_t(newSize);
+    header.Write(start.data());
+
+    // OLD' and the stage's block, where the pair has a stage.
+    exe::Stage stage;
+    std::vector<std::uint8_t> relocated;
+    bool staging = false;
+    if (options.exeStage != ExeStage::kOff &&
+        patchenc::PlanStage(old, header.oldSize, newData, header.newSize, stage)) {
+        relocated.assign(old, old + oldSize);
+        staging = stage.Relocate(relocated.data(), header.oldSize);
+    }
+    if (!staging) return patchenc::Code(old, oldSize, newData, newSize, options, std::move(start), options.progress);
+
+    std::vector<std::uint8_t> staged = start;
+    header.version = patchfmt::kVersionStage;
+    header.Write(staged.data());
+    patchenc::WriteStage(stage, staged);
+    if (options.exeStage == ExeStage::kOn)
+        return patchenc::Code(relocated.data(), oldSize, newData, newSize, options, std::move(staged),
+                              options.progress);
+    std::vector<std::uint8_t> plain;
+    RunTogether([&] { plain = patchenc::Code(old, oldSize, newData, newSize, options, std::move(start), nullptr); },
+                [&] {
+                    staged = patchenc::Code(relocated.data(), oldSize, newData, newSize, options, std::move(staged),
+                                            options.progress);
+                });
+    return staged.size() < plain.size() ? staged : plain;
 }

@@ -10,11 +10,19 @@
 
 #include "patch_format.h"
 
+// The reference stage (patch_format.h, version 2): on where OLD and NEW are
+// PE images of one kind and the stage makes the smaller patch (the patch is
+// made both ways, on two cores where there are two), always on where they
+// are such images, or never.
+enum class ExeStage { kAuto, kOn, kOff };
+
 struct PatchOptions {
     int pb = 2;  // position bits of the contexts, 0..patchfmt::kMaxPb
     // A match this long is taken without weighing the others.
     std::uint32_t niceLength = 128;
-    // Told the share of NEW coded so far, 0..1, now and then.
+    ExeStage exeStage = ExeStage::kAuto;
+    // Told the share of NEW coded so far, 0..1, now and then (of the coding
+    // with the stage, when both are made).
     std::function<void(double)> progress;
 };
 

@@ -3,6 +3,7 @@
 // counted for it (and its children), so each figure is the work's own.
 #pragma once
 
+#include <malloc.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -22,6 +23,10 @@ struct ChildRun {
 inline ChildRun RunInChild(const std::function<void()>& work) {
     using Clock = std::chrono::steady_clock;
     ChildRun run;
+    // The child starts with this process's resident pages, which its peak
+    // counts: give the heap's free memory back first, so that what an earlier
+    // measurement left behind is not counted again.
+    malloc_trim(0);
     const auto start = Clock::now();
     const pid_t child = fork();
     if (child == 0) {

@@ -1,23 +1,28 @@
-// Patch sizes and speed: for each pair of builds OLD NEW, the size of NEW's
-// full container and of a patch from bsdiff, xdelta3 -9, zstd --ultra -22
-// --long=27 --patch-from, and ours: all that the patch SETUP.exe made by
-// `packer setup NEW SETUP.exe --from OLD` adds to the stub (the patch set,
-// the integrity record and the resource entries). Then our encoder's time
-// and peak memory (in a child process) and our apply time against a full
-// decode of NEW's container, each the best of repeated runs.
+// Patch sizes and speed, per pair of builds OLD NEW, grouped by the machine
+// NEW's PE header names (i686, x86-64, other): the size of a patch from
+// bsdiff, xdelta3 -9, zstd --ultra -22 --long=27 --patch-from, and ours: all
+// that the patch SETUP.exe made by `packer setup NEW SETUP.exe --from OLD`
+// adds to the stub (the encoder decides on the reference stage for
+// executables), and our patch with that stage forced off and forced on. Sums
+// per architecture, and how far ours is under the smallest peer. Then our
+// encoder's time and peak memory (in a child process) each way and the
+// packer's, and our apply time against a full decode of NEW's container,
+// each the best of repeated runs.
 //
 //   patch_bench STUB DIR            pairs DIR/NAME.old DIR/NAME.new (bench/make_patch_pairs)
 //   patch_bench STUB OLD NEW [...]  pairs given one by one
 // STUB is the SETUP stub the patch SETUP.exe is made from (SETUP-stub.exe).
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "best_seconds.h"
@@ -40,6 +45,33 @@ struct Pair {
     std::string name, oldPath, newPath;
 };
 
+const char* const kGroups[] = {"i686", "x86-64", "other"};
+
+// One pair's figures; a size of -1 is one that could not be made.
+struct Row {
+    std::string name;
+    const char* group = "";                  // one of kGroups
+    std::size_t newSize = 0, container = 0;  // NEW, and NEW's full container
+    bool identical = false;
+    long long bsdiff = -1, xdelta = -1, zstd = -1, ours = -1, off = -1, on = -1;
+    ChildRun encodeOff, encodeOn, setup;
+    double applyOff = 0, applyOn = 0, decode = 0;
+};
+
+// The stage switch where PatchOptions has one (ExeStage exeStage): forces the
+// reference stage on or off and says true. Where it has not, every patch is
+// the coding without the stage, and this says false.
+template <class Options>
+auto ForceExeStage(Options& options, bool on, int) -> decltype(options.exeStage, bool()) {
+    using Stage = decltype(options.exeStage);
+    options.exeStage = on ? Stage::kOn : Stage::kOff;
+    return true;
+}
+template <class Options>
+bool ForceExeStage(Options&, bool, long) {
+    return false;
+}
+
 Bytes ReadFile(const fs::path& path) {
     std::ifstream f(path, std::ios::binary);
     return Bytes(std::istreambuf_iterator<char>(f), {});
@@ -48,6 +80,17 @@ Bytes ReadFile(const fs::path& path) {
 void WriteFile(const fs::path& path, const Bytes& data) {
     std::ofstream f(path, std::ios::binary);
     f.write(reinterpret_cast<const char*>(data.data()), std::streamsize(data.size()));
+}
+
+// The machine a PE image is built for, as a group name; "other" for
+// anything else.
+const char* GroupOf(const Bytes& image) {
+    auto at = [&](std::size_t i) { return std::uint32_t(image[i]); };
+    if (image.size() < 0x40 || image[0] != 'M' || image[1] != 'Z') return kGroups[2];
+    const std::uint32_t pe = at(0x3c) | at(0x3d) << 8 | at(0x3e) << 16 | at(0x3f) << 24;
+    if (pe > image.size() - 6 || std::memcmp(&image[pe], "PE\0\0", 4) != 0) return kGroups[2];
+    const std::uint32_t machine = at(pe + 4) | at(pe + 5) << 8;
+    return machine == 0x14c ? kGroups[0] : machine == 0x8664 ? kGroups[1] : kGroups[2];
 }
 
 // Runs a command (looked up on PATH) quietly; -1 when it fails, else the
@@ -64,97 +107,213 @@ long long ToolSize(const std::vector<std::string>& args, const fs::path& made) {
 
 // Encodes in a child process, which writes the patch to `to`, so its peak
 // memory is the encoder's own.
-ChildRun EncodeInChild(const Bytes& oldData, const Bytes& newData, const fs::path& to) {
+ChildRun EncodeInChild(const Bytes& oldData, const Bytes& newData, const PatchOptions& options, const fs::path& to) {
     return RunInChild(
-        [&] { WriteFile(to, EncodePatch(oldData.data(), oldData.size(), newData.data(), newData.size())); });
+        [&] { WriteFile(to, EncodePatch(oldData.data(), oldData.size(), newData.data(), newData.size(), options)); });
 }
 
-std::string Cell(long long size, std::size_t newSize) {
-    if (size < 0) return "n/a";
-    char text[64];
-    std::snprintf(text, sizeof text, "%lld (%.2f%%)", size, 100.0 * double(size) / double(newSize));
-    return text;
+// Makes our patch with `options` into `patch`, checks that it rebuilds NEW
+// and times its apply; false when it does not rebuild NEW.
+bool EncodeAndApply(const Bytes& oldData, const Bytes& newData, const PatchOptions& options, const fs::path& work,
+                    Bytes& patch, ChildRun& encode, double& apply) {
+    const fs::path patchPath = work / "ours.patch";
+    encode = EncodeInChild(oldData, newData, options, patchPath);
+    patch = ReadFile(patchPath);
+    Bytes out(newData.size() + 1);
+    auto run = [&] {
+        return ApplyPatch(oldData.data(), oldData.size(), patch.data(), patch.size(), out.data(), newData.size());
+    };
+    if (!encode.ok || !run() || !std::equal(newData.begin(), newData.end(), out.begin())) return false;
+    apply = BestSeconds([&] { run(); });
+    return true;
 }
 
-// What the patch SETUP.exe from OLD to NEW adds to the stub, made by the
-// packer's own command; -1 when it fails.
-long long PatchSetupGrowth(const Pair& pair, const std::string& stub, const fs::path& work) {
+// The patch SETUP.exe from OLD to NEW, made by the packer's own command in a
+// child process: what it adds to the stub (-1 when it fails), its time and
+// peak memory.
+long long PatchSetupGrowth(const Pair& pair, const std::string& stub, const fs::path& work, ChildRun& run) {
     const fs::path setup = work / "SETUP.exe";
-    std::ostringstream out, err;
     std::error_code ec;
     fs::remove(setup, ec);
-    if (RunPacker({"setup", pair.newPath, setup.string(), "--from", pair.oldPath, "--stub", stub}, out, err, false) !=
-        0) {
-        std::fprintf(stderr, "%s: %s", pair.name.c_str(), err.str().c_str());
-        return -1;
-    }
+    run = RunInChild([&] {
+        std::ostringstream out, err;
+        const int status =
+            RunPacker({"setup", pair.newPath, setup.string(), "--from", pair.oldPath, "--stub", stub}, out, err, false);
+        if (status != 0) {
+            std::fprintf(stderr, "%s: %s", pair.name.c_str(), err.str().c_str());
+            _exit(1);
+        }
+    });
+    if (!run.ok) return -1;
     return static_cast<long long>(fs::file_size(setup) - fs::file_size(stub));
 }
 
-bool Bench(const Pair& pair, const std::string& stub, const fs::path& work, std::vector<std::string>& gaps) {
+// Measures one pair into `row`; false when our patch or SETUP.exe fails.
+bool Measure(const Pair& pair, const std::string& stub, const fs::path& work, Row& row) {
     const Bytes oldData = ReadFile(pair.oldPath), newData = ReadFile(pair.newPath);
-    if (oldData == newData) {
-        // The packer refuses a base that is the new build: nothing to patch.
-        std::printf("| %-12s | %9zu | identical builds: no patch |\n", pair.name.c_str(), newData.size());
-        gaps.push_back(pair.name + ": OLD and NEW are the same bytes\n");
-        return true;
-    }
-    const fs::path patchPath = work / "ours.patch", tool = work / "tool.patch";
+    row.name = pair.name;
+    row.group = GroupOf(newData);
+    row.newSize = newData.size();
+    // The packer refuses a base that is the new build: nothing to patch.
+    row.identical = oldData == newData;
+    if (row.identical) return true;
+    std::fprintf(stderr, "patch_bench: %s\n", pair.name.c_str());
 
-    const long long bsdiff = ToolSize({"bsdiff", pair.oldPath, pair.newPath, tool.string()}, tool);
-    const long long xdelta =
-        ToolSize({"xdelta3", "-9", "-e", "-f", "-s", pair.oldPath, pair.newPath, tool.string()}, tool);
-    const long long zstd = ToolSize({"zstd", "-q", "-f", "--ultra", "-22", "--long=27", "--patch-from=" + pair.oldPath,
-                                     pair.newPath, "-o", tool.string()},
-                                    tool);
+    const fs::path tool = work / "tool.patch";
+    row.bsdiff = ToolSize({"bsdiff", pair.oldPath, pair.newPath, tool.string()}, tool);
+    row.xdelta = ToolSize({"xdelta3", "-9", "-e", "-f", "-s", pair.oldPath, pair.newPath, tool.string()}, tool);
+    row.zstd = ToolSize({"zstd", "-q", "-f", "--ultra", "-22", "--long=27", "--patch-from=" + pair.oldPath,
+                         pair.newPath, "-o", tool.string()},
+                        tool);
 
-    const ChildRun encode = EncodeInChild(oldData, newData, patchPath);
-    const Bytes patch = ReadFile(patchPath);
-    Bytes out(newData.size() + 1);
-    if (!encode.ok ||
-        !ApplyPatch(oldData.data(), oldData.size(), patch.data(), patch.size(), out.data(), newData.size()) ||
-        !std::equal(newData.begin(), newData.end(), out.begin())) {
-        std::printf("%s: our patch does not rebuild NEW\n", pair.name.c_str());
+    Bytes patch;
+    PatchOptions off, on;
+    const bool switchable = ForceExeStage(off, false, 0) && ForceExeStage(on, true, 0);
+    if (!EncodeAndApply(oldData, newData, off, work, patch, row.encodeOff, row.applyOff)) {
+        std::printf("%s: our patch (stage off) does not rebuild NEW\n", pair.name.c_str());
         return false;
     }
-    const double apply = BestSeconds(
-        [&] { ApplyPatch(oldData.data(), oldData.size(), patch.data(), patch.size(), out.data(), newData.size()); });
+    row.off = static_cast<long long>(patch.size());
+    if (switchable) {
+        if (!EncodeAndApply(oldData, newData, on, work, patch, row.encodeOn, row.applyOn)) {
+            std::printf("%s: our patch (stage on) does not rebuild NEW\n", pair.name.c_str());
+            return false;
+        }
+        row.on = static_cast<long long>(patch.size());
+    }
 
     Bytes container = PackContainer(newData.data(), newData.size());
-    const std::size_t containerSize = container.size();
+    const std::size_t containerSize = row.container = container.size();
     container.resize(containerSize + payload::kSpareInputBytes);
-    const double decode = BestSeconds([&] {
+    Bytes out(newData.size());
+    row.decode = BestSeconds([&] {
         BufferStream destination(out.data());
         DecodePayloadFromMemory(container.data(), containerSize, destination);
     });
 
-    const long long ours = PatchSetupGrowth(pair, stub, work);
-    if (ours < 0) return false;
+    row.ours = PatchSetupGrowth(pair, stub, work, row.setup);
+    return row.ours >= 0;
+}
+
+std::string Size(long long size) { return size < 0 ? "n/a" : std::to_string(size); }
+
+// The smallest of the peers' sizes and its tool's name; -1 when none ran.
+long long SmallestPeer(const Row& row, const char*& peer) {
     long long smallest = -1;
-    const char* peer = "";
-    const std::pair<const char*, long long> peers[] = {{"bsdiff", bsdiff}, {"xdelta3", xdelta}, {"zstd", zstd}};
+    const std::pair<const char*, long long> peers[] = {
+        {"bsdiff", row.bsdiff}, {"xdelta3", row.xdelta}, {"zstd", row.zstd}};
     for (const auto& [name, s] : peers)
         if (s >= 0 && (smallest < 0 || s < smallest)) {
             smallest = s;
             peer = name;
         }
-    const double under = smallest > 0 ? 100.0 * (1.0 - double(ours) / double(smallest)) : 0;
-    char gap[256];
-    if (smallest < 0)
-        std::snprintf(gap, sizeof gap, "%s: ours %lld bytes; no peer ran\n", pair.name.c_str(), ours);
-    else
-        std::snprintf(gap, sizeof gap,
-                      "%s: ours %lld bytes (patch %zu + %lld of SETUP.exe) is %.1f%% %s the smallest peer, %s %lld\n",
-                      pair.name.c_str(), ours, patch.size(), ours - static_cast<long long>(patch.size()),
-                      under >= 0 ? under : -under, under >= 0 ? "under" : "over", peer, smallest);
-    gaps.push_back(gap);
+    return smallest;
+}
+
+// How much smaller `size` is than `than`, in percent (negative: larger).
+std::string Under(long long size, long long than) {
+    if (size < 0 || than <= 0) return "n/a";
+    char text[32];
+    std::snprintf(text, sizeof text, "%+.1f%%", 100.0 * (1.0 - double(size) / double(than)));
+    return text;
+}
+
+// The same in words: "12.3% under" or "4.5% over".
+std::string UnderInWords(long long size, long long than) {
+    if (size < 0 || than <= 0) return "n/a";
+    const double under = 100.0 * (1.0 - double(size) / double(than));
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f%% %s", under >= 0 ? under : -under, under >= 0 ? "under" : "over");
+    return text;
+}
+
+void PrintSizeRow(const Row& r) {
+    const char* peer = "";
+    const long long best = SmallestPeer(r, peer);
+    char ours[48];
+    std::snprintf(ours, sizeof ours, "%s (%.2f%%)", Size(r.ours).c_str(), 100.0 * double(r.ours) / double(r.newSize));
+    std::printf("| %-20s | %9zu | %9zu | %8s | %8s | %8s | %-17s | %8s | %8s | %7s %-7s | %7s |\n", r.name.c_str(),
+                r.newSize, r.container, Size(r.bsdiff).c_str(), Size(r.xdelta).c_str(), Size(r.zstd).c_str(), ours,
+                Size(r.off).c_str(), Size(r.on).c_str(), Under(r.ours, best).c_str(), peer, Under(r.on, r.off).c_str());
+}
+
+// Adds b to a, where a size that could not be made makes the sum one too.
+void AddTo(long long& a, long long b) { a = a < 0 || b < 0 ? -1 : a + b; }
+
+void PrintSizes(const std::vector<Row>& rows) {
+    std::printf("| %-20s | %9s | %9s | %8s | %8s | %8s | %-17s | %8s | %8s | %-15s | %7s |\n", "pair", "new",
+                "container", "bsdiff", "xdelta3", "zstd", "ours (SETUP.exe)", "stage off", "stage on",
+                "ours under best", "on/off");
     std::printf(
-        "| %-12s | %9zu | %9zu | %-18s | %-18s | %-18s | %-18s | %+6.1f%% | %5.2f s %5ld MiB | %6.2f ms "
-        "| %6.2f ms |\n",
-        pair.name.c_str(), newData.size(), containerSize, Cell(bsdiff, newData.size()).c_str(),
-        Cell(xdelta, newData.size()).c_str(), Cell(zstd, newData.size()).c_str(), Cell(ours, newData.size()).c_str(),
-        under, encode.seconds, encode.peakKib / 1024, apply * 1e3, decode * 1e3);
-    return true;
+        "|----------------------|-----------|-----------|----------|----------|----------|-------------------|---------"
+        "-|"
+        "----------|-----------------|---------|\n");
+    for (const char* group : kGroups) {
+        Row sum;
+        sum.name = std::string("sum ") + group;
+        sum.bsdiff = sum.xdelta = sum.zstd = sum.ours = sum.off = sum.on = 0;
+        bool any = false;
+        for (const Row& r : rows) {
+            if (r.group != group) continue;
+            if (r.identical) {
+                std::printf("| %-20s | %9zu | identical builds: no patch |\n", r.name.c_str(), r.newSize);
+                continue;
+            }
+            PrintSizeRow(r);
+            any = true;
+            sum.newSize += r.newSize;
+            sum.container += r.container;
+            for (auto [to, from] : {std::pair{&sum.bsdiff, r.bsdiff},
+                                    {&sum.xdelta, r.xdelta},
+                                    {&sum.zstd, r.zstd},
+                                    {&sum.ours, r.ours},
+                                    {&sum.off, r.off},
+                                    {&sum.on, r.on}})
+                AddTo(*to, from);
+        }
+        if (any) PrintSizeRow(sum);
+    }
+}
+
+std::string Run(const ChildRun& run) {
+    if (!run.ok) return "n/a";
+    char text[64];
+    std::snprintf(text, sizeof text, "%6.2f s %6.2f cpu %4ld MiB", run.seconds, run.cpuSeconds, run.peakKib / 1024);
+    return text;
+}
+
+void PrintSpeeds(const std::vector<Row>& rows) {
+    std::printf("| %-20s | %-28s | %-28s | %-28s | %-9s | %-9s | %-9s |\n", "pair", "encode, stage off",
+                "encode, stage on", "packer setup", "apply off", "apply on", "decode");
+    std::printf(
+        "|----------------------|------------------------------|------------------------------|"
+        "------------------------------|-----------|-----------|-----------|\n");
+    for (const char* group : kGroups)
+        for (const Row& r : rows) {
+            if (r.group != group || r.identical) continue;
+            char applyOn[32] = "n/a";
+            if (r.on >= 0) std::snprintf(applyOn, sizeof applyOn, "%6.2f ms", r.applyOn * 1e3);
+            std::printf("| %-20s | %-28s | %-28s | %-28s | %6.2f ms | %9s | %6.2f ms |\n", r.name.c_str(),
+                        Run(r.encodeOff).c_str(), Run(r.encodeOn).c_str(), Run(r.setup).c_str(), r.applyOff * 1e3,
+                        applyOn, r.decode * 1e3);
+        }
+}
+
+void PrintGaps(const std::vector<Row>& rows) {
+    for (const char* group : kGroups)
+        for (const Row& r : rows) {
+            if (r.group != group) continue;
+            if (r.identical) {
+                std::printf("%s: OLD and NEW are the same bytes\n", r.name.c_str());
+                continue;
+            }
+            const char* peer = "";
+            const long long best = SmallestPeer(r, peer);
+            std::printf("%s: ours %lld bytes is %s the smallest peer, %s %s; our patch %lld bytes with the stage off",
+                        r.name.c_str(), r.ours, UnderInWords(r.ours, best).c_str(), peer, Size(best).c_str(), r.off);
+            if (r.on >= 0) std::printf(", %lld with it on (%s)", r.on, UnderInWords(r.on, r.off).c_str());
+            std::printf("\n");
+        }
 }
 
 }  // namespace
@@ -184,21 +343,29 @@ int main(int argc, char** argv) {
     }
     const fs::path work = fs::temp_directory_path() / ("patch-bench-" + std::to_string(getpid()));
     fs::create_directories(work);
-    std::printf("| %-12s | %9s | %9s | %-18s | %-18s | %-18s | %-18s | %7s | %-17s | %9s | %9s |\n", "pair", "new",
-                "container", "bsdiff", "xdelta3 -9", "zstd -22 patch", "ours", "vs best", "encode time, peak", "apply",
-                "decode");
-    std::printf(
-        "|--------------|-----------|-----------|--------------------|--------------------|--------------------|"
-        "--------------------|---------|-------------------|-----------|-----------|\n");
     bool ok = true;
-    std::vector<std::string> gaps;
-    for (const Pair& pair : pairs) ok = Bench(pair, stub, work, gaps) && ok;
+    std::vector<Row> rows;
+    for (const Pair& pair : pairs) {
+        Row row;
+        if (Measure(pair, stub, work, row))
+            rows.push_back(row);
+        else
+            ok = false;
+    }
     std::error_code ec;
     fs::remove_all(work, ec);
+
+    PrintSizes(rows);
     std::printf(
-        "ours: what the patch SETUP.exe adds to the stub (patch set, integrity record, resource entries).\n"
-        "vs best: how much smaller ours is than the smallest of bsdiff, xdelta3 and zstd.\n"
+        "Sizes in bytes. ours: what the patch SETUP.exe adds to the stub (patch set, integrity record, resource\n"
+        "entries; the encoder decides on the reference stage). stage off / on: our patch alone, the stage forced\n"
+        "off / on (n/a: this encoder has no switch). ours under best: against the smallest of bsdiff, xdelta3 and\n"
+        "zstd (on a sum row, the smallest of their sums). on/off: how much smaller the patch is with the stage.\n\n");
+    PrintSpeeds(rows);
+    std::printf(
+        "encode: our encoder in a child process, wall and processor time (all threads) and peak memory;\n"
+        "packer setup: the whole command.\n"
         "apply: our patch to NEW in memory; decode: NEW's full container to memory.\n\n");
-    for (const std::string& gap : gaps) std::fputs(gap.c_str(), stdout);
+    PrintGaps(rows);
     return ok ? 0 : 1;
 }

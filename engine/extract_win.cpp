@@ -47,12 +47,13 @@ constexpr DWORD kNoImpersonation = SECURITY_SQOS_PRESENT | SECURITY_IDENTIFICATI
 constexpr DWORD kKeptAttributes =
     FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
 
-// The integrity record beside the container, when the module carries one.
-std::optional<payload::ChecksumRecord> ReadChecksum(HMODULE module, const std::string& name) {
-    if (!TResourceStream::Exists(module, name)) return std::nullopt;
+// The integrity record beside the container, when the module carries one;
+// its bytes stay mapped with the module, and the update reads them after the
+// target check.
+CarriedRecord CarriedChecksum(HMODULE module, const std::string& name) {
+    if (!TResourceStream::Exists(module, name)) return {};
     TResourceStream record(module, name);
-    if (record.Size() != payload::kChecksumRecordSize) throw EReadError(msg::kReadError);
-    return payload::ChecksumRecord::Read(record.Memory());
+    return {true, record.Memory(), record.Size()};
 }
 
 class TFolderSite : public TReplaceSite {
@@ -133,7 +134,7 @@ private:
         ::SetFileAttributesW(wideTemporary_.c_str(), old.dwFileAttributes & kKeptAttributes);
     }
 
-    EFCreateError CreateError() const { return EFCreateError(FormatMessage1(msg::kFCreateError, targetPath_)); }
+    EFCreateError CreateError() const { return EFCreateError(FormatMessage1(kit_text::kFCreateError, targetPath_)); }
 
     std::string targetPath_, temporaryPath_;
     std::wstring wideTarget_, wideTemporary_;
@@ -145,11 +146,11 @@ private:
 // The update with the module's container (nullptr when it carries none) and,
 // when `patched`, its patch set.
 void Update(HMODULE self, bool patched, TStream* container, const std::string& resourceName, std::string targetPath) {
-    const auto check = ReadChecksum(self, resourceName + payload::kChecksumResourceSuffix);
+    const CarriedRecord record = CarriedChecksum(self, resourceName + payload::kChecksumResourceSuffix);
     TFolderSite site(std::move(targetPath));
-    if (!patched) return ReplaceWithPayload(*container, check, site);
+    if (!patched) return ReplaceWithPayload(*container, record, site);
     TResourceStream set(self, payload::kPatchSetResource);
-    UpdateFromPatchSet(set.Memory(), set.Size(), container, check, site);
+    UpdateFromPatchSet(set.Memory(), set.Size(), container, record, site);
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 // A patched update. Memory is the old build and the new one, each held once
 // (the old file read whole, the new build rebuilt in a buffer of its size),
 // plus the patch set as the module maps it; the old build is let go before
-// a whole container is decoded instead.
+// a whole container is decoded instead. A patch with the reference stage
+// relocates the old build's references in that same buffer, after its
+// SHA-256 is taken (with a bit per byte of it more while it does).
 #include "patch_update.h"
 
 #include <memory>
@@ -23,23 +25,34 @@ bool SizeIsKnown(const payload::PatchSet& set, std::int64_t size) {
     return false;
 }
 
-bool Matches(const std::optional<payload::ChecksumRecord>& check, const std::uint8_t* bytes, std::size_t size) {
+payload::BuildIdentity IdentityOf(const std::uint8_t* bytes, std::uint32_t size) {
+    payload::BuildIdentity identity;
+    identity.size = size;
+    Sha256(bytes, size, identity.sha256);
+    return identity;
+}
+
+// The patched build against both what the record says and the set's
+// identity of the new build.
+bool IsNewBuild(const std::uint8_t* bytes, std::uint32_t size, const std::optional<payload::ChecksumRecord>& check,
+                const payload::BuildIdentity& target) {
     if (!check) return false;
     const payload::ChecksumRecord& record = *check;
     return record.decodedLength >= 0 && std::uint64_t(record.decodedLength) == size &&
-           Crc32(bytes, size) == record.crc32;
+           Crc32(bytes, size) == record.crc32 && IdentityOf(bytes, size) == target;
 }
 
 // A set or patch that does not give what it claims: the read error, as a
 // damaged container.
-[[noreturn]] void Damaged() { throw EReadError(msg::kReadError); }
+[[noreturn]] void Damaged() { throw EReadError(kit_text::kReadError); }
 
 }  // namespace
 
 PatchOutcome UpdateFromPatchSet(const std::uint8_t* setBytes, std::size_t setSize, TStream* container,
-                                const std::optional<payload::ChecksumRecord>& check, TReplaceSite& site) {
+                                const CarriedRecord& record, TReplaceSite& site) {
     site.RemoveLeftover();
     site.CheckTarget();
+    const auto check = ReadRecord(record);
     payload::PatchSet set;
     if (!payload::PatchSet::Read(setBytes, setSize, set)) Damaged();
 
@@ -48,24 +61,22 @@ PatchOutcome UpdateFromPatchSet(const std::uint8_t* setBytes, std::size_t setSiz
         // Both buffers default-initialised: the file and the applier fill
         // every byte.
         std::unique_ptr<std::uint8_t[]> old(new std::uint8_t[std::size_t(size)]);
-        payload::BuildIdentity installed;
-        installed.size = std::uint32_t(size);
-        site.ReadTarget(old.get(), installed.size);
-        Sha256(old.get(), installed.size, installed.sha256);
+        site.ReadTarget(old.get(), std::size_t(size));
+        const payload::BuildIdentity installed = IdentityOf(old.get(), std::uint32_t(size));
         if (installed == set.target) return PatchOutcome::kAlreadyNew;
         const std::uint32_t newSize = set.target.size;
         for (const auto& base : set.bases) {
             if (!(installed == base.identity)) continue;
             std::unique_ptr<std::uint8_t[]> fresh(new std::uint8_t[newSize]);
-            if (!ApplyPatch(old.get(), installed.size, base.patch, base.patchSize, fresh.get(), newSize) ||
-                !Matches(check, fresh.get(), newSize))
+            if (!ApplyPatchInPlace(old.get(), installed.size, base.patch, base.patchSize, fresh.get(), newSize) ||
+                !IsNewBuild(fresh.get(), newSize, check, set.target))
                 Damaged();
             old.reset();
             SwitchInBytes(fresh.get(), newSize, site);
             return PatchOutcome::kPatched;
         }
     }
-    if (!container) throw EUnknownBuild();
+    if (!container) throw EUnknownBuild(size < 0 ? EUnknownBuild::Found::kNoFile : EUnknownBuild::Found::kOtherFile);
     SwitchInDecoded(*container, check, site);
     return PatchOutcome::kWhole;
 }

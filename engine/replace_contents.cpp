@@ -11,9 +11,10 @@
 // new bytes in memory and hands them to the same order.)
 //
 // The order also keeps the messages a user sees when several things are
-// wrong at once: a target that cannot be replaced is told before a damaged
-// payload, and a damaged payload (malformed, or not what the record says)
-// removes the temporary file and never reaches the target.
+// wrong at once: a target that cannot be replaced is told before any fault
+// of the payload (a record of the wrong size included), and a damaged
+// payload (malformed, or not what the record says) removes the temporary
+// file and never reaches the target.
 #include "replace_contents.h"
 
 #include "crc32.h"
@@ -68,17 +69,23 @@ void WriteAndSwitch(TReplaceSite& site, Write write) {
 
 }  // namespace
 
-void ReplaceWithPayload(TStream& source, const std::optional<payload::ChecksumRecord>& check, TReplaceSite& site) {
+std::optional<payload::ChecksumRecord> ReadRecord(const CarriedRecord& carried) {
+    if (!carried.carried) return std::nullopt;
+    if (carried.size != std::size_t(payload::kChecksumRecordSize)) throw EReadError(kit_text::kReadError);
+    return payload::ChecksumRecord::Read(carried.bytes);
+}
+
+void ReplaceWithPayload(TStream& source, const CarriedRecord& record, TReplaceSite& site) {
     site.RemoveLeftover();
     site.CheckTarget();
-    SwitchInDecoded(source, check, site);
+    SwitchInDecoded(source, ReadRecord(record), site);
 }
 
 void SwitchInDecoded(TStream& source, const std::optional<payload::ChecksumRecord>& check, TReplaceSite& site) {
     WriteAndSwitch(site, [&](TStream& temporary) {
         TCountingWriter counted(temporary);
         DecodePayload(source, counted);
-        if (check && !counted.Matches(*check)) throw EReadError(msg::kReadError);
+        if (check && !counted.Matches(*check)) throw EReadError(kit_text::kReadError);
     });
 }
 

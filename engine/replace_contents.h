@@ -43,19 +43,31 @@ public:
     virtual void RemoveTemporary() noexcept = 0;
 };
 
-// The whole replacement: removes a leftover, checks the target, creates the
-// temporary file and decodes the container from `source` into it, checks
-// the decoded length and CRC-32 against `check` when given (a mismatch is
-// the read error), then flushes, closes and switches it in. Without a record
-// only the decoder's own checks stand: a container that decodes without
-// error to the length its header gives is written. A failure before the
-// switch removes the temporary file and leaves the target untouched; the
-// exception goes on.
-void ReplaceWithPayload(TStream& source, const std::optional<payload::ChecksumRecord>& check, TReplaceSite& site);
+// The integrity record as the module carries it beside the container: none,
+// or bytes that must make one record (payload_checksum.h). It is read only
+// after the target check, as every fault of the payload is told after it.
+struct CarriedRecord {
+    bool carried = false;
+    const std::uint8_t* bytes = nullptr;
+    std::size_t size = 0;
+};
+// The record, or nullopt when none is carried; bytes of another size than a
+// record's are a damaged payload, the read error.
+std::optional<payload::ChecksumRecord> ReadRecord(const CarriedRecord& carried);
 
-// The replacement's steps after the leftover is removed and the target
-// checked, for a caller that took those first steps itself: the container
-// decoded and checked as above, or bytes already in memory and already
+// The whole replacement: removes a leftover, checks the target, reads the
+// record, creates the temporary file and decodes the container from
+// `source` into it, checks the decoded length and CRC-32 against the record
+// when one is carried (a mismatch is the read error), then flushes, closes
+// and switches it in. Without a record only the decoder's own checks stand:
+// a container that decodes without error to the length its header gives is
+// written. A failure before the switch removes the temporary file and leaves
+// the target untouched; the exception goes on.
+void ReplaceWithPayload(TStream& source, const CarriedRecord& record, TReplaceSite& site);
+
+// The replacement's steps after the leftover is removed, the target checked
+// and the record read, for a caller that took those first steps itself: the
+// container decoded and checked as above, or bytes already in memory and already
 // checked, written in 1 MiB writes. Either way the file is then flushed,
 // closed and switched in; a failure before the switch removes the temporary
 // file and the exception goes on.

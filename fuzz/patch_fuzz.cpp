@@ -1,7 +1,11 @@
 // Fuzzes the patch format both ways. An input whose first byte is even is
-// OLD's length (two bytes), OLD, then a patch: applying it must succeed or
-// fail without touching memory outside its exact-size buffers. An odd first
-// byte splits the rest into OLD and NEW: the encoder's patch must rebuild NEW.
+// OLD's length (two bytes), OLD, then a patch: applying it in place, as the
+// updater does (a version 2 patch rewrites OLD's references first), must
+// succeed or fail without touching memory outside its exact-size buffers.
+// An odd first byte splits the rest into OLD and NEW: the encoder's patch
+// (with the reference stage where both are PE images) must rebuild NEW. The
+// seeds include PE images and version 2 patches (apply-stage-*,
+// roundtrip-stage-*), so hostile images and stage blocks are reached.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -36,7 +40,7 @@ void ApplyArbitrary(const std::uint8_t* data, std::size_t size) {
         headerNew <= kLargestNew)
         newSize = headerNew;
     std::unique_ptr<std::uint8_t[]> buffer(new std::uint8_t[newSize]);
-    ApplyPatch(old.get(), oldSize, patch.get(), patchSize, buffer.get(), newSize);
+    ApplyPatchInPlace(old.get(), oldSize, patch.get(), patchSize, buffer.get(), newSize);
 }
 
 void RoundTrip(const std::uint8_t* data, std::size_t size) {

@@ -12,10 +12,11 @@
 #include "pe_resources.h"
 #include "setup_contents.h"
 #include "setup_image.h"
+#include "setup_stub.h"
 #include "version_info.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const Bytes image(data, data + size);
+    const PeBytes image(data, data + size);
     (void)IsWindowsProgram(image);
     const bool setup = IsSetupImage(image);
     try {
@@ -32,12 +33,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (const ResourceLeaf& leaf : tree.leaves)
             if (leaf.type == ResourceKey::Id(kRtVersion)) {
                 try {
-                    (void)VersionString(leaf.data, "KitVersion");
+                    (void)VersionString(leaf.data, setup_stub::kKitVersionKey);
                 } catch (const PeError&) {
                 }
             }
         // The stub's path: the payload resources added, the result read back.
-        const Bytes made = MakeSetupImage(image, {'O', 'V', 0, 0}, {0, 0, 0, 0, 0, 0, 0, 0});
+        const PeBytes made = MakeSetupImage(image, {'O', 'V', 0, 0}, {0, 0, 0, 0, 0, 0, 0, 0});
         if (!IsSetupImage(made)) std::abort();
     } catch (const Exception&) {
     }

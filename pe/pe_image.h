@@ -10,7 +10,8 @@
 
 #include "exceptions.h"
 
-using Bytes = std::vector<std::uint8_t>;
+// An image, or one of its parts (a resource, a section), in memory.
+using PeBytes = std::vector<std::uint8_t>;
 
 struct PeSection {
     std::string name;
@@ -46,7 +47,7 @@ struct PeLayout {
     std::uint32_t dataDirectoryCount = 0;
     std::vector<PeSection> sections;
 
-    PeDataDirectory Directory(const Bytes& image, int index) const;
+    PeDataDirectory Directory(const PeBytes& image, int index) const;
     // The section holding the RVA, or nullptr.
     const PeSection* SectionAt(std::uint32_t rva) const;
     // The file offset of `size` bytes at `rva`, all inside one section's
@@ -63,7 +64,7 @@ class PeError : public Exception {
 
 // True when the bytes start with the DOS header and the "PE\0\0" header it
 // points to (the least that makes a file a Windows executable).
-bool HasPeHeaders(const Bytes& image);
+bool HasPeHeaders(const PeBytes& image);
 
 // Throws PeError(what) unless `condition` holds.
 void RequirePe(bool condition, const char* what);
@@ -74,13 +75,13 @@ inline std::uint64_t AlignUp(std::uint64_t n, std::uint64_t alignment) {
 }
 
 // Reads and checks the headers and section table. Throws PeError.
-PeLayout ReadPeLayout(const Bytes& image);
+PeLayout ReadPeLayout(const PeBytes& image);
 
 // The image checksum: the 16-bit one's-complement sum of the file with the
 // checksum field taken as zero, plus the file's length.
-std::uint32_t PeChecksum(const Bytes& image, std::size_t checksumOffset);
+std::uint32_t PeChecksum(const PeBytes& image, std::size_t checksumOffset);
 
-std::uint16_t LoadLE16(const Bytes& b, std::size_t at);
-std::uint32_t LoadLE32(const Bytes& b, std::size_t at);
-void StoreLE16(Bytes& b, std::size_t at, std::uint16_t value);
-void StoreLE32(Bytes& b, std::size_t at, std::uint32_t value);
+std::uint16_t LoadLE16(const PeBytes& b, std::size_t at);
+std::uint32_t LoadLE32(const PeBytes& b, std::size_t at);
+void StoreLE16(PeBytes& b, std::size_t at, std::uint16_t value);
+void StoreLE32(PeBytes& b, std::size_t at, std::uint32_t value);

@@ -18,11 +18,11 @@ class TreeReader {
 public:
     // Offsets in the tree are relative to its start and may reach anywhere
     // in the rest of its section's file bytes.
-    TreeReader(const Bytes& image, const PeLayout& pe, std::uint32_t rva) : image_(image), pe_(pe) {
+    TreeReader(const PeBytes& image, const PeLayout& pe, std::uint32_t rva) : image_(image), pe_(pe) {
         const PeSection* s = pe.SectionAt(rva);
-        RequirePe(s != nullptr, "the resource directory lies in no section");
+        RequirePe(s != nullptr, pe_msg::kResourcesInNoSection);
         const std::uint32_t within = rva - s->virtualAddress;
-        RequirePe(within < s->rawSize, "the resource directory lies outside its section's file bytes");
+        RequirePe(within < s->rawSize, pe_msg::kResourcesOutsideFileBytes);
         start_ = std::size_t(s->rawPointer) + within;
         size_ = s->rawSize - within;
     }
@@ -36,7 +36,7 @@ public:
         for (const auto& [typeKey, typeDir] : Entries(0, true))
             for (const auto& [nameKey, nameDir] : Entries(typeDir, true))
                 for (const auto& [langKey, dataEntry] : Entries(nameDir, false)) {
-                    RequirePe(!langKey.IsName(), "a resource language is a name");
+                    RequirePe(!langKey.IsName(), pe_msg::kResourceLanguageName);
                     ResourceLeaf leaf;
                     leaf.type = typeKey;
                     leaf.name = nameKey;
@@ -55,22 +55,22 @@ public:
 
 private:
     std::uint16_t Load16(std::size_t offset) const {
-        RequirePe(offset + 2 <= size_, "the resource directory runs past its section");
+        RequirePe(offset + 2 <= size_, pe_msg::kResourcesPastSection);
         return LoadLE16(image_, start_ + offset);
     }
     std::uint32_t Load32(std::size_t offset) const {
-        RequirePe(offset + 4 <= size_, "the resource directory runs past its section");
+        RequirePe(offset + 4 <= size_, pe_msg::kResourcesPastSection);
         return LoadLE32(image_, start_ + offset);
     }
 
     ResourceKey KeyAt(std::uint32_t nameField) const {
         if (!(nameField & kHighBit)) {
-            RequirePe(nameField <= 0xFFFF, "a resource id is out of range");
+            RequirePe(nameField <= 0xFFFF, pe_msg::kResourceIdRange);
             return ResourceKey::Id(std::uint16_t(nameField));
         }
         const std::size_t at = nameField & ~kHighBit;
         const std::uint16_t length = Load16(at);
-        RequirePe(length > 0, "a resource name is empty");
+        RequirePe(length > 0, pe_msg::kResourceNameEmpty);
         ResourceKey key;
         for (std::uint16_t i = 0; i < length; ++i) key.name += char16_t(Load16(at + 2 + 2 * std::size_t(i)));
         return key;
@@ -83,32 +83,32 @@ private:
     std::vector<std::pair<ResourceKey, std::size_t>> Entries(std::size_t offset, bool wantDirectories) {
         RequirePe(visited_.insert(offset).second, pe_msg::kResourceLoop);
         const std::size_t count = std::size_t(Load16(offset + 12)) + Load16(offset + 14);
-        RequirePe(offset + kDirectorySize + count * kEntrySize <= size_, "a resource directory runs past its section");
+        RequirePe(offset + kDirectorySize + count * kEntrySize <= size_, pe_msg::kResourceDirectoryPastSection);
         std::vector<std::pair<ResourceKey, std::size_t>> entries;
         std::set<ResourceKey> keys;
         for (std::size_t i = 0; i < count; ++i) {
             const std::size_t e = offset + kDirectorySize + i * kEntrySize;
             const std::uint32_t target = Load32(e + 4);
-            RequirePe(bool(target & kHighBit) == wantDirectories, "the resource tree is not three levels deep");
+            RequirePe(bool(target & kHighBit) == wantDirectories, pe_msg::kResourceTreeDepth);
             const std::size_t child = target & ~kHighBit;
             RequirePe(child + (wantDirectories ? kDirectorySize : kDataEntrySize) <= size_,
-                      "a resource entry points outside its section");
+                      pe_msg::kResourceEntryOutside);
             ResourceKey key = KeyAt(Load32(e));
-            RequirePe(keys.insert(key).second, "a resource directory repeats an entry");
+            RequirePe(keys.insert(key).second, pe_msg::kResourceRepeated);
             entries.emplace_back(std::move(key), child);
         }
         return entries;
     }
 
-    const Bytes& image_;
+    const PeBytes& image_;
     const PeLayout& pe_;
     std::size_t start_ = 0;
     std::size_t size_ = 0;
     std::set<std::size_t> visited_;
 };
 
-void Put32(Bytes& b, std::size_t at, std::uint32_t v) { StoreLE32(b, at, v); }
-void Put16(Bytes& b, std::size_t at, std::uint16_t v) { StoreLE16(b, at, v); }
+void Put32(PeBytes& b, std::size_t at, std::uint32_t v) { StoreLE32(b, at, v); }
+void Put16(PeBytes& b, std::size_t at, std::uint16_t v) { StoreLE16(b, at, v); }
 
 }  // namespace
 
@@ -125,14 +125,14 @@ const ResourceLeaf* ResourceTree::Find(const ResourceKey& type, const ResourceKe
     return nullptr;
 }
 
-void ResourceTree::Put(const ResourceKey& type, const ResourceKey& name, std::uint16_t language, Bytes data) {
+void ResourceTree::Put(const ResourceKey& type, const ResourceKey& name, std::uint16_t language, PeBytes data) {
     leaves.erase(std::remove_if(leaves.begin(), leaves.end(),
                                 [&](const ResourceLeaf& l) { return l.type == type && l.name == name; }),
                  leaves.end());
     leaves.push_back({type, name, language, 0, std::move(data)});
 }
 
-ResourceTree ReadResources(const Bytes& image, const PeLayout& pe) {
+ResourceTree ReadResources(const PeBytes& image, const PeLayout& pe) {
     ResourceTree tree;
     const PeDataDirectory dir = pe.Directory(image, kPeResourceDir);
     if (dir.address == 0) return tree;
@@ -140,14 +140,14 @@ ResourceTree ReadResources(const Bytes& image, const PeLayout& pe) {
     return tree;
 }
 
-Bytes WriteResources(const ResourceTree& tree, std::uint32_t sectionRva) {
+PeBytes WriteResources(const ResourceTree& tree, std::uint32_t sectionRva) {
     // type -> name -> language -> leaf, each level in directory order.
     using Languages = std::map<std::uint16_t, const ResourceLeaf*>;
     using Names = std::map<ResourceKey, Languages>;
     std::map<ResourceKey, Names> types;
     for (const ResourceLeaf& leaf : tree.leaves) {
         const ResourceLeaf*& slot = types[leaf.type][leaf.name][leaf.language];
-        RequirePe(slot == nullptr, "a resource is given twice");
+        RequirePe(slot == nullptr, pe_msg::kResourceGivenTwice);
         slot = &leaf;
     }
 
@@ -172,7 +172,7 @@ Bytes WriteResources(const ResourceTree& tree, std::uint32_t sectionRva) {
     std::size_t total = dataStart;
     for (const ResourceLeaf& leaf : tree.leaves) total = AlignUp(total + leaf.data.size(), 8);
 
-    Bytes out(total, 0);
+    PeBytes out(total, 0);
     std::size_t nextDirectory = 0, nextDataEntry = dataEntryStart, nextString = stringStart, nextData = dataStart;
     auto nameField = [&](const ResourceKey& key) -> std::uint32_t {
         if (!key.IsName()) return key.id;

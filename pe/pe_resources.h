@@ -28,7 +28,7 @@ struct ResourceLeaf {
     ResourceKey name;
     std::uint16_t language = 0;
     std::uint32_t codePage = 0;
-    Bytes data;
+    PeBytes data;
 };
 
 struct ResourceTree {
@@ -41,16 +41,16 @@ struct ResourceTree {
 
     const ResourceLeaf* Find(const ResourceKey& type, const ResourceKey& name) const;
     // Adds the resource in `language`, dropping every language it had.
-    void Put(const ResourceKey& type, const ResourceKey& name, std::uint16_t language, Bytes data);
+    void Put(const ResourceKey& type, const ResourceKey& name, std::uint16_t language, PeBytes data);
 };
 
 inline constexpr std::uint16_t kRtRcData = 10;
 
 // Reads the image's resource tree: exactly three levels, every offset and
 // size checked. An image without resources gives an empty tree. Throws PeError.
-ResourceTree ReadResources(const Bytes& image, const PeLayout& pe);
+ResourceTree ReadResources(const PeBytes& image, const PeLayout& pe);
 
 // The bytes of a resource section placed at `sectionRva`: the directories
 // (entries sorted), the data entries, the name strings, then each
 // resource's data aligned to 8 bytes.
-Bytes WriteResources(const ResourceTree& tree, std::uint32_t sectionRva);
+PeBytes WriteResources(const ResourceTree& tree, std::uint32_t sectionRva);

@@ -11,4 +11,4 @@
 // The image with `tree` as its resources. Apart from a signature, the image
 // must end with its sections. Throws Exception
 // ("cannot take new resources: ...") when its layout does not allow it.
-Bytes WithResources(const Bytes& image, const PeLayout& pe, const ResourceTree& tree);
+PeBytes WithResources(const PeBytes& image, const PeLayout& pe, const ResourceTree& tree);

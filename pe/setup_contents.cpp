@@ -5,17 +5,16 @@
 #include "payload_checksum.h"
 #include "pe_messages.h"
 #include "pe_resources.h"
+#include "setup_stub.h"
 #include "version_info.h"
 
 namespace {
-
-constexpr const char* kKitVersionKey = "KitVersion";
 
 std::string KitVersionOf(const ResourceTree& tree) {
     for (const ResourceLeaf& leaf : tree.leaves) {
         if (!(leaf.type == ResourceKey::Id(kRtVersion))) continue;
         try {
-            if (auto version = VersionString(leaf.data, kKitVersionKey)) return *version;
+            if (auto version = VersionString(leaf.data, setup_stub::kKitVersionKey)) return *version;
         } catch (const PeError&) {
             // An unreadable version resource names no version.
         }
@@ -25,7 +24,7 @@ std::string KitVersionOf(const ResourceTree& tree) {
 
 }  // namespace
 
-bool IsSetupImage(const Bytes& image) {
+bool IsSetupImage(const PeBytes& image) {
     if (!HasPeHeaders(image)) return false;
     try {
         ReadSetupContents(image);
@@ -35,28 +34,40 @@ bool IsSetupImage(const Bytes& image) {
     }
 }
 
-SetupContents ReadSetupContents(const Bytes& image) {
+SetupContents ReadImageContents(const PeBytes& image) {
     const PeLayout pe = ReadPeLayout(image);
     const ResourceTree tree = ReadResources(image, pe);
     const ResourceKey rcData = ResourceKey::Id(kRtRcData);
     const ResourceLeaf* container = tree.Find(rcData, ResourceKey::Name(payload::kPayloadResource));
     const ResourceLeaf* record = tree.Find(rcData, ResourceKey::Name(payload::kChecksumResource));
     const ResourceLeaf* patchSet = tree.Find(rcData, ResourceKey::Name(payload::kPatchSetResource));
-    RequirePe((container || patchSet) && record, pe_msg::kNoPayload);
     SetupContents contents;
     if (container) contents.container = container->data;
     contents.hasContainer = container != nullptr;
     if (patchSet) contents.patchSet = patchSet->data;
     contents.hasPatchSet = patchSet != nullptr;
-    contents.checksumRecord = record->data;
+    if (record) contents.checksumRecord = record->data;
+    contents.hasChecksumRecord = record != nullptr;
+    contents.hasForms = tree.Find(rcData, ResourceKey::Name(setup_stub::kMainFormResource)) &&
+                        tree.Find(rcData, ResourceKey::Name(setup_stub::kNoticeFormResource));
+    if (const ResourceLeaf* banner = tree.Find(rcData, ResourceKey::Name(payload::kBannerResource))) {
+        contents.banner = banner->data;
+        contents.hasBanner = true;
+    }
     contents.machine = pe.machine;
     contents.signatureSize = pe.Directory(image, kPeSecurityDir).size;
     contents.kitVersion = KitVersionOf(tree);
     return contents;
 }
 
+SetupContents ReadSetupContents(const PeBytes& image) {
+    SetupContents contents = ReadImageContents(image);
+    RequirePe(contents.HasPayload(), pe_msg::kNoPayload);
+    return contents;
+}
+
 std::string MachineName(std::uint16_t machine) {
     if (machine == 0x14C) return "x86";
     if (machine == 0x8664) return "x64";
-    return "machine " + std::to_string(machine);
+    return FormatMessage1(pe_msg::kOtherMachine, std::to_string(machine));
 }

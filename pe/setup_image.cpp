@@ -9,6 +9,7 @@
 #include "pe_messages.h"
 #include "pe_resources.h"
 #include "resource_section.h"
+#include "setup_stub.h"
 
 namespace {
 
@@ -18,13 +19,13 @@ constexpr std::uint16_t kExecutableImage = 0x0002;
 constexpr std::uint16_t kDll = 0x2000;
 constexpr std::uint16_t kSubsystemGui = 2;
 
-void RequireStub(bool condition, const char* why) {
-    if (!condition) throw Exception(FormatMessage1(pe_msg::kNotStub, why));
+void RequireStub(bool condition, const char* refusal) {
+    if (!condition) throw Exception(refusal);
 }
 
 }  // namespace
 
-bool IsWindowsProgram(const Bytes& image) {
+bool IsWindowsProgram(const PeBytes& image) {
     if (!HasPeHeaders(image)) return false;
     const std::uint16_t characteristics = LoadLE16(image, LoadLE32(image, 0x3C) + 4 + 18);
     return (characteristics & kExecutableImage) && !(characteristics & kDll);
@@ -34,16 +35,16 @@ namespace {
 
 // The stub's image with the raw-data resources `added` (name, bytes), in the
 // language of its forms.
-Bytes WithPayload(const Bytes& stub, const std::vector<std::pair<const char*, const Bytes*>>& added) {
+PeBytes WithPayload(const PeBytes& stub, const std::vector<std::pair<const char*, const PeBytes*>>& added) {
     PeLayout pe;
     try {
         pe = ReadPeLayout(stub);
     } catch (const PeError& e) {
         throw Exception(FormatMessage1(pe_msg::kNotPe, e.Message()));
     }
-    RequireStub(pe.machine == kMachineI386 || pe.machine == kMachineAmd64, "not an x86 or x64 program");
-    RequireStub((pe.characteristics & kExecutableImage) && !(pe.characteristics & kDll), "not a program");
-    RequireStub(pe.subsystem == kSubsystemGui, "not a windowed program");
+    RequireStub(pe.machine == kMachineI386 || pe.machine == kMachineAmd64, pe_msg::kStubNotX86);
+    RequireStub((pe.characteristics & kExecutableImage) && !(pe.characteristics & kDll), pe_msg::kStubNotProgram);
+    RequireStub(pe.subsystem == kSubsystemGui, pe_msg::kStubNotWindowed);
 
     ResourceTree tree;
     try {
@@ -52,12 +53,13 @@ Bytes WithPayload(const Bytes& stub, const std::vector<std::pair<const char*, co
         throw Exception(FormatMessage1(pe_msg::kNotPe, e.Message()));
     }
     const ResourceKey rcData = ResourceKey::Id(kRtRcData);
-    const ResourceLeaf* form = tree.Find(rcData, ResourceKey::Name("TFORM1"));
-    RequireStub(form && tree.Find(rcData, ResourceKey::Name("TFORM3")), "it has no TFORM1 and TFORM3 forms");
-    RequireStub(!tree.Find(rcData, ResourceKey::Name(payload::kPayloadResource)),
-                "it already carries a payload (EXE resource)");
-    RequireStub(!tree.Find(rcData, ResourceKey::Name(payload::kPatchSetResource)),
-                "it already carries a payload (EXEPATCH resource)");
+    const ResourceLeaf* form = tree.Find(rcData, ResourceKey::Name(setup_stub::kMainFormResource));
+    if (!form || !tree.Find(rcData, ResourceKey::Name(setup_stub::kNoticeFormResource)))
+        throw Exception(FormatMessage1(FormatMessage1(pe_msg::kStubWithoutForms, setup_stub::kMainFormResource).c_str(),
+                                       setup_stub::kNoticeFormResource));
+    for (const char* payloadName : {payload::kPayloadResource, payload::kPatchSetResource})
+        if (tree.Find(rcData, ResourceKey::Name(payloadName)))
+            throw Exception(FormatMessage1(pe_msg::kStubHasPayload, payloadName));
     const std::uint16_t language = form->language;
     for (const auto& [name, bytes] : added) tree.Put(rcData, ResourceKey::Name(name), language, *bytes);
 
@@ -66,14 +68,19 @@ Bytes WithPayload(const Bytes& stub, const std::vector<std::pair<const char*, co
 
 }  // namespace
 
-Bytes MakeSetupImage(const Bytes& stub, const Bytes& container, const Bytes& checksumRecord) {
-    return WithPayload(stub, {{payload::kPayloadResource, &container}, {payload::kChecksumResource, &checksumRecord}});
+PeBytes MakeSetupImage(const PeBytes& stub, const PeBytes& container, const PeBytes& checksumRecord,
+                       const PeBytes* banner) {
+    std::vector<std::pair<const char*, const PeBytes*>> added = {{payload::kPayloadResource, &container},
+                                                                 {payload::kChecksumResource, &checksumRecord}};
+    if (banner) added.push_back({payload::kBannerResource, banner});
+    return WithPayload(stub, added);
 }
 
-Bytes MakePatchSetupImage(const Bytes& stub, const Bytes& patchSet, const Bytes& checksumRecord,
-                          const Bytes* container) {
-    std::vector<std::pair<const char*, const Bytes*>> added = {{payload::kPatchSetResource, &patchSet},
-                                                               {payload::kChecksumResource, &checksumRecord}};
+PeBytes MakePatchSetupImage(const PeBytes& stub, const PeBytes& patchSet, const PeBytes& checksumRecord,
+                            const PeBytes* container, const PeBytes* banner) {
+    std::vector<std::pair<const char*, const PeBytes*>> added = {{payload::kPatchSetResource, &patchSet},
+                                                                 {payload::kChecksumResource, &checksumRecord}};
     if (container) added.push_back({payload::kPayloadResource, container});
+    if (banner) added.push_back({payload::kBannerResource, banner});
     return WithPayload(stub, added);
 }

@@ -22,7 +22,7 @@ constexpr std::size_t kBlockHeader = 6;
 std::size_t Align4(std::size_t n) { return (n + 3) & ~std::size_t(3); }
 
 // The block at `at`, which must lie within [at, limit).
-Block ReadBlock(const Bytes& r, std::size_t at, std::size_t limit) {
+Block ReadBlock(const PeBytes& r, std::size_t at, std::size_t limit) {
     RequirePe(at + kBlockHeader <= limit, pe_msg::kVersionBlock);
     const std::uint16_t length = LoadLE16(r, at);
     const std::uint16_t valueLength = LoadLE16(r, at + 2);
@@ -45,7 +45,7 @@ Block ReadBlock(const Bytes& r, std::size_t at, std::size_t limit) {
     return b;
 }
 
-std::vector<Block> Children(const Bytes& r, const Block& parent) {
+std::vector<Block> Children(const PeBytes& r, const Block& parent) {
     std::vector<Block> children;
     for (std::size_t at = parent.childrenStart; at + kBlockHeader <= parent.end;) {
         children.push_back(ReadBlock(r, at, parent.end));
@@ -73,7 +73,7 @@ void AppendUtf8(std::string& out, std::uint32_t c) {
 }
 
 // The UTF-16 text from `at` to its terminating zero or the block's end.
-std::string TextAt(const Bytes& r, std::size_t at, std::size_t end) {
+std::string TextAt(const PeBytes& r, std::size_t at, std::size_t end) {
     std::string text;
     for (std::size_t p = at; p + 2 <= end; p += 2) {
         std::uint32_t c = LoadLE16(r, p);
@@ -93,7 +93,7 @@ std::string TextAt(const Bytes& r, std::size_t at, std::size_t end) {
 
 }  // namespace
 
-std::optional<std::string> VersionString(const Bytes& resource, const std::string& key) {
+std::optional<std::string> VersionString(const PeBytes& resource, const std::string& key) {
     const std::u16string wanted(key.begin(), key.end());
     const Block root = ReadBlock(resource, 0, resource.size());
     for (const Block& info : Children(resource, root)) {

@@ -12,4 +12,4 @@ inline constexpr std::uint16_t kRtVersion = 16;
 // The value of `key` (ASCII) in the first string table of the resource that
 // has it, as UTF-8; nothing when no table has it. Every block is checked
 // against its parent's bounds; throws PeError when one runs past them.
-std::optional<std::string> VersionString(const Bytes& resource, const std::string& key);
+std::optional<std::string> VersionString(const PeBytes& resource, const std::string& key);

@@ -35,7 +35,7 @@ TEST(AppText, EveryKindOfExceptionGetsAJapaneseMessage) {
         const char* message;
     };
     const Case cases[] = {
-        {"the updater's own", [] { throw EWriteError(msg::kWriteError); }, "ストリームへの書き込みエラー"},
+        {"the updater's own", [] { throw EWriteError(kit_text::kWriteError); }, "ストリームへの書き込みエラー"},
         {"out of memory", [] { throw std::bad_alloc(); }, "メモリが不足しています"},
         {"a failed allocation", [] { allocationSink = ::operator new(std::size_t(-1) / 2); }, "メモリが不足しています"},
         {"a runtime's English error", [] { throw std::runtime_error("vector::_M_range_check"); },

@@ -50,7 +50,7 @@ TEST(BackgroundWriter, AShortWriteIsTheWriteErrorByFinishAtTheLatest) {
         writer.Finish();
     } catch (const EWriteError& e) {
         raised = true;
-        EXPECT_EQ(e.Message(), msg::kWriteError);
+        EXPECT_EQ(e.Message(), kit_text::kWriteError);
     }
     EXPECT_TRUE(raised);
     EXPECT_EQ(target.bytes.size(), 1000u);

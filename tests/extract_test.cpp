@@ -44,10 +44,14 @@ std::set<std::string> Listing(const fs::path& dir) {
 }
 
 // Runs an extraction and returns the exception's message, or "" on success.
+// The flag ExtractPayload returns is true whenever it returns (failures are
+// exceptions) and its caller never looks at it; what an extraction did is
+// checked in the folder.
 template <typename E = Exception>
 std::string Extract(const std::string& resource, const std::string& target) {
     try {
-        return ExtractPayload(resource, target) ? "" : "ExtractPayload returned false";
+        ExtractPayload(resource, target);
+        return "";
     } catch (const E& e) {
         return e.what();
     }
@@ -75,7 +79,7 @@ protected:
     const Bytes old_ = Bytes(123457, 0x6F);
 };
 
-TEST_P(Extraction, WritesANewFileReturnsTrueAndClosesIt) {
+TEST_P(Extraction, WritesANewFileAndClosesIt) {
     EXPECT_EQ(Extract("EXE", target_), "");
     EXPECT_EQ(ReadAll(target_), Resource("GOODRAW"));
     EXPECT_EQ(Listing(dir_), std::set<std::string>{"OVAK.EXE"});
@@ -152,24 +156,49 @@ TEST_P(Extraction, ATargetHeldOpenByAnotherProcessIsRefused) {
     PROCESS_INFORMATION pi{};
     ASSERT_TRUE(::CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
     UniqueKernelHandle process(pi.hProcess), thread(pi.hThread);
-    ASSERT_EQ(::WaitForSingleObject(ready.Get(), 20000), WAIT_OBJECT_0);
+    // However slow the machine: the bound only ends a run that fails, and a
+    // helper that ended is not waited for.
+    const HANDLE readyOrEnded[] = {ready.Get(), process.Get()};
+    ASSERT_EQ(::WaitForMultipleObjects(2, readyOrEnded, FALSE, 120000), WAIT_OBJECT_0) << "hold_file did not start";
 
     EXPECT_EQ(Extract<EFCreateError>("EXE", target_), "ファイル " + Utf8(target_) + " を作成できません");
     ::SetEvent(quit.Get());
-    ::WaitForSingleObject(process.Get(), 20000);
+    ::WaitForSingleObject(process.Get(), 120000);
     EXPECT_EQ(ReadAll(target_), old_);
 }
 
 TEST_P(Extraction, ALeftoverOfAKilledRunIsRemovedByTheNextRunWhateverItsOutcome) {
+    // The leftover is longer than the payload: none of its bytes may end up
+    // in the file switched in.
     const fs::path leftover = dir_ / L"OVAK.EXE.setup-tmp";
-    for (const char* resource : {"EXE", "DAMAGED"}) {
-        SCOPED_TRACE(resource);
+    const struct {
+        const char* resource;
+        std::string error;
+        Bytes after;
+    } cases[] = {
+        {"EXE", "", Resource("GOODRAW")},
+        {"DAMAGED", "ストリームからの読み込みエラー", old_},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.resource);
         WriteAll(target_, old_);
-        WriteAll(leftover, Bytes(5000, 0x11));
-        Extract(resource, target_);
+        WriteAll(leftover, Bytes(Resource("GOODRAW").size() + 5000, 0x11));
+        EXPECT_EQ(Extract(c.resource, target_), c.error);
+        EXPECT_EQ(ReadAll(target_), c.after);
         EXPECT_EQ(Listing(dir_), std::set<std::string>{"OVAK.EXE"});
     }
-    EXPECT_EQ(ReadAll(target_), old_) << "the damaged payload changed the target";
+}
+
+TEST_P(Extraction, ARecordOfAnotherSizeIsTheReadErrorToldAfterTheTargetCheck) {
+    WriteAll(target_, old_);
+    EXPECT_EQ(Extract<EReadError>("ODDSUM", target_), "ストリームからの読み込みエラー");
+    EXPECT_EQ(ReadAll(target_), old_);
+    EXPECT_EQ(Listing(dir_), std::set<std::string>{"OVAK.EXE"});
+    // A target that cannot be replaced is told first.
+    fs::remove(target_);
+    ASSERT_TRUE(fs::create_directory(target_));
+    EXPECT_EQ(Extract<EFCreateError>("ODDSUM", target_), "ファイル " + Utf8(target_) + " を作成できません");
+    fs::remove(target_);
 }
 
 TEST_P(Extraction, AnOldFileOfGigabytesIsNeverRead) {

@@ -9,15 +9,38 @@
 #include <string>
 #include <vector>
 
+#include "crc32.h"
 #include "exceptions.h"
 #include "replace_contents.h"
 #include "stream.h"
 
 using Bytes = std::vector<std::uint8_t>;
 
-// The files by name, and a log of the operations. Operation number `failAt`
-// fails as the system would fail it: a write stores half of what it was
-// given (a full disk), the others raise the error their contract names.
+// The bytes of an integrity record, as a module carries them.
+inline Bytes RecordBytes(const payload::ChecksumRecord& record) {
+    Bytes bytes(payload::kChecksumRecordSize);
+    record.Write(bytes.data());
+    return bytes;
+}
+// The record of `payload`.
+inline payload::ChecksumRecord SumOf(const Bytes& payload) {
+    return {std::int32_t(payload.size()), Crc32(payload.data(), payload.size())};
+}
+inline Bytes RecordOf(const Bytes& payload) { return RecordBytes(SumOf(payload)); }
+// What the replacement is given: `record`'s bytes, or none carried.
+inline CarriedRecord Carried(const std::optional<Bytes>& record) {
+    return record ? CarriedRecord{true, record->data(), record->size()} : CarriedRecord{};
+}
+
+// The files by name, and a log of the operations. The files behave as real
+// ones where the replacement relies on them: the temporary file is created
+// new (a file of its name makes the create fail, as the Windows site's
+// does), its stream writes at its position over what is there and never
+// cuts the file short, and the switch is a rename, refused while the
+// temporary file is open. Nothing is emptied on the code's behalf.
+// Operation number `failAt` fails as the system would fail it: a write
+// stores half of what it was given (a full disk), the others raise the
+// error their contract names.
 class FakeSite : public TReplaceSite {
 public:
     static constexpr const char* kTarget = "OVAK.EXE";
@@ -41,22 +64,23 @@ public:
     }
     void ReadTarget(std::uint8_t* bytes, std::size_t size) override {
         const Bytes& target = files.at(kTarget);
-        if (Step("read target") || target.size() < size) throw EReadError(msg::kReadError);
+        if (Step("read target") || target.size() < size) throw EReadError(kit_text::kReadError);
         std::copy(target.begin(), target.begin() + std::ptrdiff_t(size), bytes);
     }
     TStream& CreateTemporary() override {
-        if (Step("create temporary")) throw EFCreateError("create " + std::string(kTarget));
-        files[kTemporary].clear();
+        if (Step("create temporary") || files.count(kTemporary)) throw EFCreateError("create " + std::string(kTarget));
+        files[kTemporary];
         temporary_.emplace(*this);
         return *temporary_;
     }
     void CloseTemporary() override {
         temporary_.reset();
-        if (Step("close temporary")) throw EWriteError(msg::kWriteError);
+        if (Step("close temporary")) throw EWriteError(kit_text::kWriteError);
     }
     void SwitchIn() override {
-        if (Step("switch")) throw EFCreateError("create " + std::string(kTarget));
-        files[kTarget] = files[kTemporary];
+        if (Step("switch") || temporary_ || !files.count(kTemporary))
+            throw EFCreateError("create " + std::string(kTarget));
+        files[kTarget] = std::move(files[kTemporary]);
         files.erase(kTemporary);
     }
     void RemoveTemporary() noexcept override {
@@ -90,12 +114,16 @@ private:
         std::size_t Write(const void* b, std::size_t n) override {
             if (site_.Step("write")) n /= 2;
             Bytes& file = site_.files[kTemporary];
-            file.insert(file.end(), static_cast<const std::uint8_t*>(b), static_cast<const std::uint8_t*>(b) + n);
+            const auto* bytes = static_cast<const std::uint8_t*>(b);
+            if (file.size() < position_ + n) file.resize(position_ + n);
+            std::copy(bytes, bytes + n, file.begin() + std::ptrdiff_t(position_));
+            position_ += n;
             return n;
         }
 
     private:
         FakeSite& site_;
+        std::size_t position_ = 0;
     };
     std::optional<Temporary> temporary_;
 };

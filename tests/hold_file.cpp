@@ -15,6 +15,7 @@ int wmain(int argc, wchar_t** argv) {
     UniqueKernelHandle quit(::OpenEventW(SYNCHRONIZE, FALSE, argv[3]));
     if (!ready || !quit) return 4;
     ::SetEvent(ready.Get());
-    ::WaitForSingleObject(quit.Get(), 60000);
+    // Bounded only so that a test that died cannot leave it for ever.
+    ::WaitForSingleObject(quit.Get(), 10 * 60 * 1000);
     return 0;
 }

@@ -19,6 +19,7 @@
 #include "digest_text.h"
 #include "exceptions.h"
 #include "file_system.h"
+#include "message_format.h"
 #include "packer_fixture.h"
 #include "payload_checksum.h"
 #include "pe_resources.h"
@@ -43,16 +44,36 @@ TEST_F(PackerCommandLine, PackUnpackAndInfo) {
     EXPECT_EQ(container, PackContainer(input.data(), input.size()));
     const auto record = MakeChecksumRecord(input.data(), input.size());
     EXPECT_EQ(ReadFile(dir_ / "out.sum"), Bytes(record.begin(), record.end()));
+    EXPECT_EQ(out_.str(), PathOf("out.ov") + ": " + Grouped(container.size()) + " bytes, " + PathOf("in.bin") +
+                              " packed from 45,000 bytes; its integrity record in " + PathOf("out.sum") + "\n");
 
     ASSERT_EQ(Run({"unpack", PathOf("out.ov"), PathOf("back.bin")}), 0) << err_.str();
     EXPECT_TRUE(ReadFile(dir_ / "back.bin") == input);
+    EXPECT_EQ(out_.str(), PathOf("back.bin") + ": 45,000 bytes, the build " + PathOf("out.ov") + " carries\n");
 
     ASSERT_EQ(Run({"info", PathOf("out.ov")}), 0) << err_.str();
     const std::string info = out_.str();
     EXPECT_NE(info.find("OV"), std::string::npos) << info;
-    EXPECT_NE(info.find(std::to_string(container.size() - 16) + " bytes"), std::string::npos) << info;
-    EXPECT_NE(info.find(std::to_string(input.size()) + " bytes"), std::string::npos) << info;
+    EXPECT_NE(info.find("token stream  " + Grouped(container.size() - 16) + " bytes\n"), std::string::npos) << info;
+    EXPECT_NE(info.find("decoded       45,000 bytes\n"), std::string::npos) << info;
     EXPECT_NE(info.find('%'), std::string::npos) << info;
+}
+
+TEST(MessageFormat, CountsAreGroupedAndCounted) {
+    const struct {
+        std::uint64_t n;
+        const char* grouped;
+    } cases[] = {
+        {0, "0"},
+        {999, "999"},
+        {1000, "1,000"},
+        {1291017, "1,291,017"},
+        {18446744073709551615u, "18,446,744,073,709,551,615"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Grouped(c.n), c.grouped);
+    EXPECT_EQ(Counted(1, "%s build", "%s builds"), "1 build");
+    EXPECT_EQ(Counted(2, "%s build", "%s builds"), "2 builds");
+    EXPECT_EQ(Counted(0, "%s build", "%s builds"), "0 builds");
 }
 
 TEST_F(PackerCommandLine, HelpAndVersionGoToStandardOutput) {
@@ -129,10 +150,13 @@ TEST_F(PackerCommandLine, FailuresNameTheFileOnceWithTheSystemsReason) {
         {{"pack", PathOf("missing.bin"), PathOf("out.ov")}, PathOf("missing.bin"), "cannot open: "},
         {{"pack", PathOf("in.bin"), PathOf("no/such/dir/out.ov")},
          PathOf("no/such/dir/out.ov"),
-         "cannot make its temporary file out.ov.packer-tmp-"},
+         "folder " + PathOf("no/such/dir") + " does not exist\n"},
         {{"pack", PathOf("in.bin"), PathOf("out.ov"), "--checksum", PathOf("no/dir/s")},
          PathOf("no/dir/s"),
-         "cannot make its temporary file s.packer-tmp-"},
+         "folder " + PathOf("no/dir") + " does not exist\n"},
+        {{"setup", PathOf("game.exe"), PathOf("nodir/SETUP.exe"), "--stub", PathOf("nostub.exe")},
+         PathOf("nodir/SETUP.exe"),
+         "folder " + PathOf("nodir") + " does not exist\n"},
         {{"unpack", PathOf("cut.ovk"), PathOf("back.bin")},
          PathOf("cut.ovk"),
          "is a damaged container: its header claims " + std::to_string(container.size() - 6) +
@@ -237,6 +261,12 @@ TEST_F(PackerCommandLine, RefusalsLeaveEveryFileAsItWas) {
         {{"setup", PathOf("SETUP.exe"), PathOf("OVAK.EXE"), "--stub", PathOf("stub.exe")},
          PathOf("SETUP.exe"),
          "is a SETUP.exe, not a game build"},
+        {{"setup", PathOf("c.ovk"), PathOf("keep.bin"), "--stub", PathOf("stub.exe")},
+         PathOf("c.ovk"),
+         "is a container, not a game build: give the game's program (e.g. OVAK.EXE) to pack\n"},
+        {{"setup", PathOf("game.exe"), PathOf("c.ovk"), "--stub", PathOf("stub.exe")},
+         PathOf("c.ovk"),
+         "exists and is a container; it is left alone: add --force to replace it, or remove it first\n"},
         {{"setup", PathOf("game.exe"), PathOf("OVAK.EXE"), "--stub", PathOf("stub.exe")},
          PathOf("OVAK.EXE"),
          "exists and is a Windows program but not a SETUP.exe (the game build given in the wrong place?); it is "
@@ -263,8 +293,19 @@ TEST_F(PackerCommandLine, RefusalsLeaveEveryFileAsItWas) {
          "is neither a container nor a SETUP.exe"},
         {{"unpack", PathOf("OVAK.EXE"), PathOf("keep.bin")},
          PathOf("OVAK.EXE"),
-         "is neither a container nor a SETUP.exe: it carries no payload resources (EXE and EXESUM, or EXEPATCH and "
-         "EXESUM)"},
+         "is a Windows program, not a SETUP.exe or a container\n"},
+        {{"unpack", PathOf("game.dll"), PathOf("keep.bin")},
+         PathOf("game.dll"),
+         "is a DLL or driver, not a SETUP.exe or a container\n"},
+        {{"unpack", PathOf("stub.exe"), PathOf("keep.bin")},
+         PathOf("stub.exe"),
+         "is a SETUP stub: it carries no game build (packer setup makes a SETUP.exe from it)\n"},
+        {{"verify", PathOf("OVAK.EXE"), PathOf("game.exe")},
+         PathOf("OVAK.EXE"),
+         "is a Windows program, not a SETUP.exe or a container\n"},
+        {{"verify", PathOf("stub.exe"), PathOf("game.exe")},
+         PathOf("stub.exe"),
+         "is a SETUP stub: it carries no game build (packer setup makes a SETUP.exe from it)\n"},
     };
     const auto before = Snapshot();
     for (const auto& c : cases) {
@@ -311,17 +352,21 @@ TEST_F(PackerCommandLine, SetupMakesAProgramCarryingThePayload) {
         EXPECT_TRUE(Decode(exe->data) == game);
         const auto record = MakeChecksumRecord(game.data(), game.size());
         EXPECT_EQ(sum->data, Bytes(record.begin(), record.end()));
-        // One line of summary: the output, its size, the build's size, CRC-32 and SHA-256.
+        // One line of summary: the output, its size, the build's path, size, CRC-32 and SHA-256, and what
+        // it is packed into.
         char crc[16];
         std::snprintf(crc, sizeof crc, "%08x", payload::ChecksumRecord::Read(record.data()).crc32);
-        EXPECT_EQ(out_.str(), PathOf("SETUP.exe") + ": " + std::to_string(image.size()) + " bytes, carrying " +
-                                  std::to_string(game.size()) + " bytes, crc32 " + crc + ", sha256 " +
-                                  HexDigest(Sha256Of(game.data(), game.size())) + "\n");
+        EXPECT_EQ(out_.str(), PathOf("SETUP.exe") + ": " + Grouped(image.size()) + " bytes, carrying " +
+                                  PathOf("game.exe") + " (" + Grouped(game.size()) + " bytes, crc32 " + crc +
+                                  ", sha256 " + HexDigest(Sha256Of(game.data(), game.size())) + ") packed into " +
+                                  Grouped(exe->data.size()) + " bytes\n");
     }
 }
 
 // What the refusals keep is replaced with --force; a SETUP.exe is replaced
-// by setup and a container by pack without it.
+// by setup and a container by pack without it. A read-only output is kept
+// by every command, and replaced with --force by a file that is read-only
+// too, on Windows as on POSIX.
 TEST_F(PackerCommandLine, ForceReplacesWhatLooksLikeAMistake) {
     const Bytes game = Program(), text = Text(3000, 55);
     Write("game.exe", game);
@@ -331,28 +376,63 @@ TEST_F(PackerCommandLine, ForceReplacesWhatLooksLikeAMistake) {
     Write("other.exe", BuildStub({true, true, false, false, 3, {}, {}, {}}));
     ASSERT_EQ(Run({"setup", PathOf("other.exe"), PathOf("old.exe"), "--stub", PathOf("stub.exe")}), 0) << err_.str();
     const Bytes oldSetup = Read("old.exe");
+    const Bytes oldContainer = PackContainer(game.data(), game.size());
     const struct {
         std::vector<std::string> args;
         const char* output;
         Bytes before;
-        bool needsForce;
+        bool readOnly;
+        const char* refusal;  // nullptr: replaced without --force
     } cases[] = {
-        {{"setup", PathOf("game.exe"), PathOf("out.exe"), "--stub", PathOf("stub.exe")}, "out.exe", Program(), true},
-        {{"setup", PathOf("game.exe"), PathOf("out.exe"), "--stub", PathOf("stub.exe")}, "out.exe", oldSetup, false},
-        {{"pack", PathOf("in.bin"), PathOf("out.exe")}, "out.exe", Program(), true},
-        {{"pack", PathOf("in.bin"), PathOf("out.ovk")}, "out.ovk", PackContainer(game.data(), game.size()), false},
-        {{"pack", PathOf("in.bin"), PathOf("x.ovk"), "--checksum", PathOf("out.ovk")}, "out.ovk", container, true},
-        {{"unpack", PathOf("c.ovk"), PathOf("out.ovk")}, "out.ovk", container, true},
-        {{"unpack", PathOf("c.ovk"), PathOf("game2.exe")}, "game2.exe", Program(), false},
+        {{"setup", PathOf("game.exe"), PathOf("out.exe"), "--stub", PathOf("stub.exe")},
+         "out.exe",
+         Program(),
+         false,
+         "exists and is a Windows program but not a SETUP.exe"},
+        {{"setup", PathOf("game.exe"), PathOf("out.exe"), "--stub", PathOf("stub.exe")},
+         "out.exe",
+         oldContainer,
+         false,
+         "exists and is a container"},
+        {{"setup", PathOf("game.exe"), PathOf("out.exe"), "--stub", PathOf("stub.exe")},
+         "out.exe",
+         oldSetup,
+         false,
+         nullptr},
+        {{"setup", PathOf("game.exe"), PathOf("out.exe"), "--stub", PathOf("stub.exe")},
+         "out.exe",
+         oldSetup,
+         true,
+         "exists and is read-only"},
+        {{"pack", PathOf("in.bin"), PathOf("out.exe")},
+         "out.exe",
+         Program(),
+         false,
+         "exists and is a Windows program but not a SETUP.exe"},
+        {{"pack", PathOf("in.bin"), PathOf("out.ovk")}, "out.ovk", oldContainer, false, nullptr},
+        {{"pack", PathOf("in.bin"), PathOf("out.ovk")}, "out.ovk", oldContainer, true, "exists and is read-only"},
+        {{"pack", PathOf("in.bin"), PathOf("x.ovk"), "--checksum", PathOf("out.ovk")},
+         "out.ovk",
+         container,
+         false,
+         "exists and is a container"},
+        {{"unpack", PathOf("c.ovk"), PathOf("out.ovk")}, "out.ovk", container, false, "exists and is a container"},
+        {{"unpack", PathOf("c.ovk"), PathOf("game2.exe")}, "game2.exe", Program(), false, nullptr},
+        {{"unpack", PathOf("c.ovk"), PathOf("game2.exe")}, "game2.exe", Program(), true, "exists and is read-only"},
     };
     Write("c.ovk", container);
+    const auto writable = fs::perms::owner_write;
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.args[0] + " " + c.output);
+        SCOPED_TRACE(c.args[0] + " " + c.output + (c.readOnly ? " (read-only)" : ""));
+        if (fs::exists(dir_ / c.output)) fs::permissions(dir_ / c.output, writable, fs::perm_options::add);
         Write(c.output, c.before);
+        if (c.readOnly) fs::permissions(dir_ / c.output, writable, fs::perm_options::remove);
         const Bytes existing = c.before;
-        if (c.needsForce) {
+        if (c.refusal) {
             EXPECT_EQ(Run(c.args), 1);
-            EXPECT_NE(err_.str().find("--force"), std::string::npos) << err_.str();
+            EXPECT_EQ(err_.str().rfind("packer: " + PathOf(c.output) + ": " + c.refusal, 0), 0u) << err_.str();
+            EXPECT_NE(err_.str().find("add --force to replace it, or remove it first\n"), std::string::npos)
+                << err_.str();
             EXPECT_EQ(Read(c.output), existing);
             std::vector<std::string> forced = c.args;
             forced.push_back("--force");
@@ -361,7 +441,10 @@ TEST_F(PackerCommandLine, ForceReplacesWhatLooksLikeAMistake) {
             EXPECT_EQ(Run(c.args), 0) << err_.str();
         }
         EXPECT_NE(Read(c.output), existing);
+        EXPECT_EQ((fs::status(dir_ / c.output).permissions() & writable) == fs::perms::none, c.readOnly);
     }
+    for (const char* output : {"out.exe", "out.ovk", "game2.exe"})
+        fs::permissions(dir_ / output, writable, fs::perm_options::add);  // Windows removes no read-only file
 }
 
 // A container whose token stream ends exactly at the end of a page of the

@@ -97,7 +97,10 @@ protected:
             at += std::size_t(n);
         }
         temp_ = TempPathFor(PathOf("out.bin"), std::uint64_t(pid));
-        for (int i = 0; i < 1000 && !fs::exists(temp_); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        // However slow the machine: the bound only ends a run that fails.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+        while (!fs::exists(temp_) && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
         EXPECT_TRUE(fs::exists(temp_)) << "the packer made no temporary file";
         return pid;
     }

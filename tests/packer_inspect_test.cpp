@@ -1,6 +1,7 @@
 // packer info, verify and unpack on SETUP.exe files made from stubs: what
-// they report of the carried build, the signature and the kit version, and
-// how they turn down damaged and foreign files.
+// they report of the carried build, the signature (whether it still matches
+// the file) and the kit version, stubs and containers, and how they turn
+// down damaged and foreign files.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -8,6 +9,7 @@
 
 #include "digest_text.h"
 #include "encoder.h"
+#include "message_format.h"
 #include "packer_fixture.h"
 #include "payload_checksum.h"
 #include "pe_resources.h"
@@ -64,13 +66,13 @@ TEST_F(PackerInspect, InfoDescribesASetupExe) {
          "x64",
          "2.0.0",
          "no"},
-        {"version without KitVersion, signed",
+        {"version without KitVersion, a certificate table that is no signature",
          false,
          {VersionLeaf({{"FileVersion", "1.0"}})},
          1000,
          "x86",
          "unknown",
-         "yes, Authenticode (1000 bytes)"},
+         "yes (Authenticode), cannot check: its certificate is not a PKCS#7 signature"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -83,12 +85,11 @@ TEST_F(PackerInspect, InfoDescribesASetupExe) {
                                    .Find(ResourceKey::Id(kRtRcData), ResourceKey::Name("EXE"))
                                    ->data.size();
         for (const std::string& line : {
-                 "SETUP.exe     " + PathOf("SETUP.exe") + " (" + c.machine + ", " + std::to_string(image.size()) +
-                     " bytes)\n",
-                 "build         " + std::to_string(game.size()) + " bytes\n",
+                 "SETUP.exe     " + PathOf("SETUP.exe") + " (" + c.machine + ", " + Grouped(image.size()) + " bytes)\n",
+                 "build         " + Grouped(game.size()) + " bytes\n",
                  "crc32         " + Crc(game) + " (matches its integrity record)\n",
                  "\nsha256 " + Sha(game) + "\n",
-                 "container     " + std::to_string(container) + " bytes, ",
+                 "container     " + Grouped(container) + " bytes, ",
                  "signed        " + c.signedLine + "\n",
                  "kit version   " + c.kit + "\n",
              })
@@ -96,27 +97,45 @@ TEST_F(PackerInspect, InfoDescribesASetupExe) {
     }
 }
 
+// A SETUP.exe and a container alike.
 TEST_F(PackerInspect, VerifyTellsTheCarriedBuild) {
     const Bytes game = Concat({Program(), Text(5000, 4)});
     MakeSetup(game);
-    EXPECT_EQ(Run({"verify", PathOf("SETUP.exe"), PathOf("game.exe")}), 0) << err_.str();
-    EXPECT_EQ(out_.str(), PathOf("SETUP.exe") + " carries exactly " + PathOf("game.exe") + " (" +
-                              std::to_string(game.size()) + " bytes, sha256 " + Sha(game) + ")\n");
-
+    Write("game.ovk", PackContainer(game.data(), game.size()));
     // Another build: one byte changed, one byte more, one byte less.
     Bytes changed = game, longer = game, shorter = game;
     changed[game.size() / 2] ^= 1;
     longer.push_back(0);
     shorter.pop_back();
-    for (const Bytes& other : {changed, longer, shorter}) {
-        Write("other.exe", other);
-        EXPECT_EQ(Run({"verify", PathOf("SETUP.exe"), PathOf("other.exe")}), 1);
-        EXPECT_EQ(err_.str(), "packer: " + PathOf("SETUP.exe") + ": carries another build than " + PathOf("other.exe") +
-                                  "\n  carried      " + std::to_string(game.size()) + " bytes  sha256 " + Sha(game) +
-                                  "\n  given        " + std::to_string(other.size()) + " bytes  sha256 " + Sha(other) +
-                                  "\n");
-        EXPECT_EQ(out_.str(), "");
+    for (const char* carrier : {"SETUP.exe", "game.ovk"}) {
+        SCOPED_TRACE(carrier);
+        EXPECT_EQ(Run({"verify", PathOf(carrier), PathOf("game.exe")}), 0) << err_.str();
+        EXPECT_EQ(out_.str(), PathOf(carrier) + " carries exactly " + PathOf("game.exe") + " (" + Grouped(game.size()) +
+                                  " bytes, sha256 " + Sha(game) + ")\n");
+        for (const Bytes& other : {changed, longer, shorter}) {
+            Write("other.exe", other);
+            EXPECT_EQ(Run({"verify", PathOf(carrier), PathOf("other.exe")}), 1);
+            EXPECT_EQ(err_.str(), "packer: " + PathOf(carrier) + ": carries another build than " + PathOf("other.exe") +
+                                      "\n  carried      " + Grouped(game.size()) + " bytes  sha256 " + Sha(game) +
+                                      "\n  given        " + Grouped(other.size()) + " bytes  sha256 " + Sha(other) +
+                                      "\n");
+            EXPECT_EQ(out_.str(), "");
+        }
     }
+    EXPECT_EQ(Run({"verify", PathOf("game.ovk"), PathOf("game.exe"), "--from", PathOf("other.exe")}), 1);
+    EXPECT_EQ(err_.str(),
+              "packer: " + PathOf("game.ovk") + ": carries the whole build and no patches; --from does not apply\n");
+}
+
+// A SETUP stub: what it is and which kit it comes from, and no payload.
+TEST_F(PackerInspect, InfoDescribesAStub) {
+    Write("stub.exe", Stub(true, {VersionLeaf({{"KitVersion", "2.1.0"}})}));
+    ASSERT_EQ(Run({"info", PathOf("stub.exe")}), 0) << err_.str();
+    EXPECT_EQ(out_.str(), "SETUP stub    " + PathOf("stub.exe") + " (x64, " + Grouped(Read("stub.exe").size()) +
+                              " bytes)\n"
+                              "payload       none: packer setup makes a SETUP.exe from it\n"
+                              "signed        no\n"
+                              "kit version   2.1.0\n");
 }
 
 TEST_F(PackerInspect, UnpackWritesTheCarriedBuild) {
@@ -124,6 +143,86 @@ TEST_F(PackerInspect, UnpackWritesTheCarriedBuild) {
     MakeSetup(game);
     ASSERT_EQ(Run({"unpack", PathOf("SETUP.exe"), PathOf("back.exe")}), 0) << err_.str();
     EXPECT_TRUE(Read("back.exe") == game);
+}
+
+// A DER value: the identifier, the length (long form past 127 bytes) and the contents.
+Bytes Der(std::uint8_t tag, const Bytes& contents) {
+    Bytes out = {tag};
+    if (contents.size() < 128) {
+        out.push_back(std::uint8_t(contents.size()));
+    } else {
+        out.insert(out.end(), {0x82, std::uint8_t(contents.size() >> 8), std::uint8_t(contents.size())});
+    }
+    return Concat({out, contents});
+}
+
+// An Authenticode signature as signers write it, as far as info reads it:
+// ContentInfo(signedData, SignedData(version, digestAlgorithms,
+// ContentInfo(SpcIndirectData, SpcIndirectDataContent(data,
+// DigestInfo(algorithm, digest))), and a certificate that is not read).
+Bytes Signature(const Bytes& contentType, const Bytes& digestOid, const Bytes& digest) {
+    const Bytes indirectData = {0x2B, 0x06, 0x01, 0x04, 0x01, 0x82, 0x37, 0x02, 0x01, 0x04};
+    const Bytes digestInfo =
+        Der(0x30, Concat({Der(0x30, Concat({Der(0x06, digestOid), Der(0x05, {})})), Der(0x04, digest)}));
+    const Bytes content = Der(
+        0x30, Concat({Der(0x30, Der(0x06, {0x2B, 0x06, 0x01, 0x04, 0x01, 0x82, 0x37, 0x02, 0x01, 0x0F})), digestInfo}));
+    const Bytes signedData = Der(
+        0x30, Concat({Der(0x02, {1}), Der(0x31, {}), Der(0x30, Concat({Der(0x06, indirectData), Der(0xA0, content)})),
+                      Der(0xA0, Bytes(300, 0x55))}));
+    return Der(0x30, Concat({Der(0x06, contentType), Der(0xA0, signedData)}));
+}
+
+// The image with `der` as its one WIN_CERTIFICATE (revision 2, PKCS#7), as
+// a certificate table after its last byte, padded to eight bytes.
+Bytes WithSignature(const Bytes& image, const Bytes& der) {
+    Bytes entry(8);
+    StoreLE32(entry, 0, std::uint32_t(8 + der.size()));
+    StoreLE16(entry, 4, 0x0200);
+    StoreLE16(entry, 6, 0x0002);
+    entry = Concat({entry, der});
+    entry.resize((entry.size() + 7) / 8 * 8, 0);
+    Bytes signedImage = WithCertificate(image, entry.size());
+    std::copy(entry.begin(), entry.end(), signedImage.end() - std::ptrdiff_t(entry.size()));
+    return signedImage;
+}
+
+// Whether the digest a signature records is still the file's, for the
+// algorithms info computes; what cannot be checked is said so. (That a real
+// signature matches is checked with osslsigncode: tests/setup_exe_check.)
+TEST_F(PackerInspect, InfoTellsWhetherTheSignatureStillMatches) {
+    const Bytes image = MakeSetup(Concat({Program(), Text(3000, 9)}));
+    const Bytes signedData = {0x2A, 0x86, 0x48, 0x86, 0xF7, 0x0D, 0x01, 0x07, 0x02};
+    const Bytes sha256 = {0x60, 0x86, 0x48, 0x01, 0x65, 0x03, 0x04, 0x02, 0x01}, sha1 = {0x2B, 0x0E, 0x03, 0x02, 0x1A};
+    const Bytes sha512 = {0x60, 0x86, 0x48, 0x01, 0x65, 0x03, 0x04, 0x02, 0x03};
+    const Bytes proper = Signature(signedData, sha256, Bytes(32));
+    Bytes indefinite = proper;
+    indefinite[1] = 0x80;
+    const struct {
+        const char* what;
+        Bytes der;
+        std::string line;
+    } cases[] = {
+        {"SHA-256 of other bytes", Signature(signedData, sha256, Bytes(32, 7)),
+         "yes (Authenticode, SHA-256), but the file was changed after signing"},
+        {"SHA-1 of other bytes", Signature(signedData, sha1, Bytes(20, 7)),
+         "yes (Authenticode, SHA-1), but the file was changed after signing"},
+        {"SHA-512", Signature(signedData, sha512, Bytes(64)),
+         "yes (Authenticode), cannot check: digest algorithm SHA-512"},
+        {"an algorithm without a name", Signature(signedData, {0x2A, 0x03, 0x04, 0x81, 0x00}, Bytes(32)),
+         "yes (Authenticode), cannot check: digest algorithm 1.2.3.4.128"},
+        {"not SignedData", Signature({0x2A, 0x86, 0x48, 0x86, 0xF7, 0x0D, 0x01, 0x07, 0x01}, sha256, Bytes(32)),
+         "yes (Authenticode), cannot check: its signature is not PKCS#7 SignedData"},
+        {"BER's indefinite length", indefinite,
+         "yes (Authenticode), cannot check: its signature is not DER as Authenticode writes it"},
+        {"cut short", Bytes(proper.begin(), proper.begin() + 40),
+         "yes (Authenticode), cannot check: its signature is not DER as Authenticode writes it"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Write("signed.exe", WithSignature(image, c.der));
+        ASSERT_EQ(Run({"info", PathOf("signed.exe")}), 0) << err_.str();
+        EXPECT_NE(out_.str().find("\nsigned        " + c.line + "\n"), std::string::npos) << out_.str();
+    }
 }
 
 // Damaged and foreign files: info, verify and unpack fail with the reason
@@ -148,37 +247,36 @@ TEST_F(PackerInspect, DamagedAndForeignFilesAreTurnedDown) {
     Write("empty.bin", {});
     Write("program.exe", Program());
 
+    Bytes mzText = Text(500, 8);
+    mzText[0] = 'M', mzText[1] = 'Z';
+    Write("mz.txt", mzText);
     const std::string damagedRecord =
         "carries a damaged payload: the decoded build does not match its integrity record (EXESUM)";
     const std::string damagedStream = "carries a damaged payload: its token stream is malformed or cut short";
+    // The three commands say the same of each.
     const struct {
-        std::string file, info, verify;
+        std::string file, cause;
     } cases[] = {
-        {"wrong-record.exe", damagedRecord, damagedRecord},
-        {"broken-payload.exe", damagedStream, damagedStream},
-        {"cut.exe", "is neither a container nor a SETUP.exe: a section's bytes lie outside the file",
-         "is not a SETUP.exe: a section's bytes lie outside the file"},
-        {"overclaiming.ovk",
-         "is a damaged container: its header claims " + std::to_string(container.size()) +
-             " token-stream bytes, the file holds " + std::to_string(container.size() - 16),
-         "is not a SETUP.exe: it is a payload container"},
-        {"notes.txt", "is neither a container nor a SETUP.exe", "is not a SETUP.exe: no MZ/PE headers"},
-        {"empty.bin", "is neither a container nor a SETUP.exe", "is not a SETUP.exe: no MZ/PE headers"},
-        {"program.exe",
-         "is neither a container nor a SETUP.exe: it carries no payload resources (EXE and EXESUM, or EXEPATCH and "
-         "EXESUM)",
-         "is not a SETUP.exe: it carries no payload resources (EXE and EXESUM, or EXEPATCH and EXESUM)"},
+        {"wrong-record.exe", damagedRecord},
+        {"broken-payload.exe", damagedStream},
+        {"cut.exe", "is neither a container nor a SETUP.exe: a section's bytes lie outside the file"},
+        {"overclaiming.ovk", "is a damaged container: its header claims " + std::to_string(container.size()) +
+                                 " token-stream bytes, the file holds " + std::to_string(container.size() - 16)},
+        {"notes.txt", "is neither a container nor a SETUP.exe"},
+        {"mz.txt", "is neither a container nor a SETUP.exe"},
+        {"empty.bin", "is neither a container nor a SETUP.exe"},
+        {"program.exe", "is a Windows program, not a SETUP.exe or a container"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
-        const std::string prefix = "packer: " + PathOf(c.file) + ": ";
+        const std::string line = "packer: " + PathOf(c.file) + ": " + c.cause + "\n";
         EXPECT_EQ(Run({"info", PathOf(c.file)}), 1);
-        EXPECT_NE(err_.str().find(prefix + c.info + "\n"), std::string::npos) << err_.str();
+        EXPECT_NE(err_.str().find(line), std::string::npos) << err_.str();
         EXPECT_EQ(Run({"verify", PathOf(c.file), PathOf("game.exe")}), 1);
-        EXPECT_EQ(err_.str().rfind(prefix + c.verify, 0), 0u) << err_.str();
+        EXPECT_EQ(err_.str(), line);
         EXPECT_EQ(out_.str(), "");
         EXPECT_EQ(Run({"unpack", PathOf(c.file), PathOf("out.bin")}), 1);
-        EXPECT_EQ(err_.str().rfind(prefix + c.info, 0), 0u) << err_.str();
+        EXPECT_EQ(err_.str(), line);
         EXPECT_FALSE(fs::exists(dir_ / "out.bin"));
     }
 }

@@ -10,12 +10,16 @@
 
 #include "digest_text.h"
 #include "encoder.h"
+#include "message_format.h"
 #include "packer_fixture.h"
 #include "patch_decode.h"
+#include "patch_encode.h"
+#include "patch_payload.h"
 #include "patch_set.h"
 #include "payload_checksum.h"
 #include "pe_resources.h"
 #include "resource_section.h"
+#include "setup_image.h"
 
 namespace {
 
@@ -68,14 +72,19 @@ TEST_F(PackerPatch, PatchesEachBaseIntoTheNewBuild) {
         const ResourceLeaf* sum = Resource(tree, "EXESUM");
         const ResourceLeaf* exe = Resource(tree, "EXE");
         ASSERT_TRUE(setLeaf && sum);
+        ASSERT_EQ(exe != nullptr, full);
         const std::string summary = out_.str();
-        EXPECT_EQ(summary.rfind(PathOf("SETUP.exe") + ": " + std::to_string(image.size()) +
-                                    " bytes, patching from 2 earlier build(s) (patch set " +
-                                    std::to_string(setLeaf->data.size()) + " bytes",
+        EXPECT_EQ(summary.rfind(PathOf("SETUP.exe") + ": " + Grouped(image.size()) + " bytes, carrying patches to " +
+                                    PathOf("NEW.EXE") + " (" + Grouped(fresh_.size()) + " bytes, crc32 ",
                                 0),
                   0u)
             << summary;
-        EXPECT_NE(summary.find("sha256 " + Sha(fresh_) + "\n"), std::string::npos) << summary;
+        const std::string whole =
+            full ? ", and the whole build packed into " + Grouped(exe->data.size()) + " bytes for any other file" : "";
+        EXPECT_NE(summary.find(", sha256 " + Sha(fresh_) + ") from 2 earlier builds (patch set " +
+                               Grouped(setLeaf->data.size()) + " bytes)" + whole + "\n"),
+                  std::string::npos)
+            << summary;
 
         payload::PatchSet set;
         ASSERT_TRUE(payload::PatchSet::Read(setLeaf->data.data(), setLeaf->data.size(), set));
@@ -94,7 +103,6 @@ TEST_F(PackerPatch, PatchesEachBaseIntoTheNewBuild) {
         }
         const auto record = MakeChecksumRecord(fresh_.data(), fresh_.size());
         EXPECT_EQ(sum->data, Bytes(record.begin(), record.end()));
-        ASSERT_EQ(exe != nullptr, full);
         if (full) {
             EXPECT_TRUE(Decode(exe->data) == fresh_);
         }
@@ -104,20 +112,29 @@ TEST_F(PackerPatch, PatchesEachBaseIntoTheNewBuild) {
         const std::string info = out_.str();
         EXPECT_NE(info.find("\nsha256 " + Sha(fresh_) + "\n"), std::string::npos) << info;
         EXPECT_EQ(info.find("\nsha256 "), info.rfind("\nsha256 ")) << info;
-        EXPECT_NE(info.find("\nbase 1        " + std::to_string(near_.size()) + " bytes  sha256 " + Sha(near_) + "\n"),
+        for (std::size_t i = 0; i < 2; ++i) {
+            const std::string line = "\nbase " + std::to_string(i + 1) + "        " + Grouped(olds[i]->size()) +
+                                     " bytes  patch " + Grouped(set.bases[i].patchSize) + " bytes  sha256 " +
+                                     Sha(*olds[i]) + "\n";
+            EXPECT_NE(info.find(line), std::string::npos) << line << "\nin\n" << info;
+        }
+        EXPECT_NE(info.find("\npatches from  2 earlier builds, patch set " + Grouped(setLeaf->data.size()) +
+                            " bytes (each patch matches its SHA-256)\n"),
                   std::string::npos)
             << info;
-        EXPECT_NE(info.find("\nbase 2        " + std::to_string(far_.size()) + " bytes  sha256 " + Sha(far_) + "\n"),
-                  std::string::npos)
-            << info;
-        EXPECT_NE(info.find("patch set " + std::to_string(setLeaf->data.size()) + " bytes"), std::string::npos);
         EXPECT_EQ(info.find("container     none") == std::string::npos, full) << info;
 
-        // verify: the new build, also rebuilt from a base; not a base, nor a build it does not know.
+        // verify: the new build, each patch checked, also rebuilt from a base; not a base, nor a build it does
+        // not know.
+        const std::string verified = PathOf("SETUP.exe") + " carries exactly " + PathOf("NEW.EXE") + " (" +
+                                     Grouped(fresh_.size()) + " bytes, sha256 " + Sha(fresh_) + ")\n";
+        const std::string checked = "patch matches its SHA-256 (not applied: give it with --from)\n";
         EXPECT_EQ(Run({"verify", PathOf("SETUP.exe"), PathOf("NEW.EXE")}), 0) << err_.str();
+        EXPECT_EQ(out_.str(), verified + "  base 1        " + checked + "  base 2        " + checked);
         EXPECT_EQ(Run({"verify", PathOf("SETUP.exe"), PathOf("NEW.EXE"), "--from", PathOf("OLD2.EXE")}), 0)
             << err_.str();
-        EXPECT_NE(out_.str().find("rebuilds it from " + PathOf("OLD2.EXE")), std::string::npos) << out_.str();
+        EXPECT_EQ(out_.str(), verified + "  base 1        " + checked + "  base 2        applied to " +
+                                  PathOf("OLD2.EXE") + ": gives exactly " + PathOf("NEW.EXE") + "\n");
         EXPECT_EQ(Run({"verify", PathOf("SETUP.exe"), PathOf("OLD1.EXE")}), 1);
         EXPECT_NE(err_.str().find("carries another build than"), std::string::npos) << err_.str();
         EXPECT_EQ(Run({"verify", PathOf("SETUP.exe"), PathOf("NEW.EXE"), "--from", PathOf("stub.exe")}), 1);
@@ -138,11 +155,15 @@ TEST_F(PackerPatch, PatchesEachBaseIntoTheNewBuild) {
         ASSERT_EQ(Run({"unpack", PathOf("SETUP.exe"), PathOf("out.exe"), "--from", PathOf("OLD1.EXE")}), 0)
             << err_.str();
         EXPECT_TRUE(Read("out.exe") == fresh_);
+        EXPECT_EQ(out_.str(), PathOf("out.exe") + ": " + Grouped(fresh_.size()) + " bytes, the build " +
+                                  PathOf("SETUP.exe") + " carries, rebuilt from " + PathOf("OLD1.EXE") + "\n");
     }
 }
 
 TEST_F(PackerPatch, RefusesBasesItCannotPatchFrom) {
     Write("copy-of-OLD1.EXE", near_);
+    Write("empty.exe", {});
+    Write("NEW.ovk", PackContainer(fresh_.data(), fresh_.size()));
     Write("readme.txt", Text(500, 5));
     StubShape dll{false, true, false, false, 2, {}, {}, {}};
     dll.dll = true;
@@ -162,7 +183,15 @@ TEST_F(PackerPatch, RefusesBasesItCannotPatchFrom) {
          sameAs + PathOf("OLD1.EXE") + ", given before"},
         {{"--from", PathOf("readme.txt")}, PathOf("readme.txt"), "is not a Windows program (no MZ/PE headers)"},
         {{"--from", PathOf("game.dll")}, PathOf("game.dll"), "is a DLL or driver"},
-        {{"--from", PathOf("PATCH.exe")}, PathOf("PATCH.exe"), "is a SETUP.exe, not a game build"},
+        {{"--from", PathOf("PATCH.exe")},
+         PathOf("PATCH.exe"),
+         "is a SETUP.exe, not a game build: give an earlier OVAK.EXE with --from\n"},
+        {{"--from", PathOf("NEW.ovk")},
+         PathOf("NEW.ovk"),
+         "is a container, not a game build: give an earlier OVAK.EXE with --from\n"},
+        {{"--from", PathOf("empty.exe")},
+         PathOf("empty.exe"),
+         "is empty, not an earlier build: give an earlier OVAK.EXE with --from\n"},
         {{"--from", PathOf("SETUP.exe")}, PathOf("SETUP.exe"), "is the same file as " + PathOf("SETUP.exe")},
     };
     Write("SETUP.exe", Read("PATCH.exe"));
@@ -216,28 +245,62 @@ TEST_F(PackerPatch, DamagedPatchSetsAreReported) {
         const char* what;
         Bytes image;
         std::string cause;
-        bool infoFails;  // else only verify --from finds it
     } cases[] = {
         {"target of another build", WithResource(image, "EXEPATCH", otherTarget),
-         damaged + "the patch set's new build differs from the carried one", true},
+         damaged + "the patch set's new build differs from the carried one"},
         {"record of another length", WithResource(image, "EXESUM", otherLength),
-         damaged + "the patch set's new build does not match its integrity record (EXESUM)", true},
-        {"no bases", WithResource(image, "EXEPATCH", cutSet), damaged + "its patch set (EXEPATCH) is malformed", true},
+         damaged + "the patch set's new build does not match its integrity record (EXESUM)"},
+        {"no bases", WithResource(image, "EXEPATCH", cutSet), damaged + "its patch set (EXEPATCH) is malformed"},
         {"patch for another size", WithResource(image, "EXEPATCH", patchOfOther),
-         damaged + "the patch for base 1 is damaged", true},
+         damaged + "the patch for base 1 is damaged"},
         {"patch bytes changed", WithResource(image, "EXEPATCH", otherPatchBytes),
-         damaged + "the patch for base 1 is damaged", false},
+         damaged + "the patch for base 1 is damaged (it does not match its SHA-256)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         Write("bad.exe", c.image);
         const std::string line = "packer: " + PathOf("bad.exe") + ": " + c.cause + "\n";
-        EXPECT_EQ(Run({"info", PathOf("bad.exe")}), c.infoFails ? 1 : 0);
-        if (c.infoFails) {
-            EXPECT_EQ(err_.str(), line);
-        }
+        EXPECT_EQ(Run({"info", PathOf("bad.exe")}), 1);
+        EXPECT_EQ(err_.str(), line);
+        EXPECT_EQ(Run({"verify", PathOf("bad.exe"), PathOf("NEW.EXE")}), 1);
+        EXPECT_EQ(err_.str(), line);
         EXPECT_EQ(Run({"verify", PathOf("bad.exe"), PathOf("NEW.EXE"), "--from", PathOf("OLD1.EXE")}), 1);
         EXPECT_EQ(err_.str(), line);
+    }
+}
+
+// A patch SETUP.exe made before patch sets recorded each patch's SHA-256
+// (version 1) is read as before; its patches are checked only by applying
+// them.
+TEST_F(PackerPatch, AVersion1PatchSetIsCheckedOnlyByApplyingItsPatch) {
+    const Bytes patch = EncodePatch(near_.data(), near_.size(), fresh_.data(), fresh_.size());
+    Bytes otherPatch = patch;
+    otherPatch[patch.size() / 2] ^= 0x55;
+    const auto record = MakeChecksumRecord(fresh_.data(), fresh_.size());
+    for (const Bytes* p : {&patch, static_cast<const Bytes*>(&otherPatch)}) {
+        const bool intact = p == &patch;
+        SCOPED_TRACE(intact ? "intact" : "patch bytes changed");
+        const Bytes set =
+            payload::PatchSet::Write(IdentityOf(fresh_), {IdentityOf(near_)}, {*p}, payload::kPatchSetVersion1);
+        Write("old.exe", MakePatchSetupImage(Stub(), set, Bytes(record.begin(), record.end())));
+        ASSERT_EQ(Run({"info", PathOf("old.exe")}), 0) << err_.str();
+        const std::string unchecked = " bytes (version 1: its patches can be checked only by verify --from)\n";
+        EXPECT_NE(out_.str().find("\npatches from  1 earlier build, patch set " + Grouped(set.size()) + unchecked),
+                  std::string::npos)
+            << out_.str();
+        ASSERT_EQ(Run({"verify", PathOf("old.exe"), PathOf("NEW.EXE")}), 0) << err_.str();
+        EXPECT_NE(out_.str().find("\n  base 1        not checked: a version 1 patch set records no patch digests "
+                                  "(give it with --from)\n"),
+                  std::string::npos)
+            << out_.str();
+        EXPECT_EQ(Run({"verify", PathOf("old.exe"), PathOf("NEW.EXE"), "--from", PathOf("OLD1.EXE")}), intact ? 0 : 1);
+        if (intact) {
+            EXPECT_NE(out_.str().find("\n  base 1        applied to " + PathOf("OLD1.EXE")), std::string::npos)
+                << out_.str();
+        } else {
+            EXPECT_EQ(err_.str(), "packer: " + PathOf("old.exe") +
+                                      ": carries a damaged payload: the patch for base 1 is damaged\n");
+        }
     }
 }
 

@@ -149,6 +149,7 @@ const std::vector<std::string> kSetupSteps = {
     "packing NEW.EXE: matching",
     "packing NEW.EXE: parsing",
     "packing NEW.EXE: coding",
+    "patching from OLD.EXE: analysing",
     "patching from OLD.EXE: sorting",
     "patching from OLD.EXE: coding",
     "writing SETUP.exe",

@@ -141,9 +141,9 @@ TEST_P(PatchRoundTrip, RebuildsNewAndIsSmall) {
 INSTANTIATE_TEST_SUITE_P(Pairs, PatchRoundTrip, ::testing::ValuesIn(PairCases()),
                          [](const auto& info) { return info.param.name; });
 
-// Sorting, then coding, each reported from 0 rising to 1 (coding as NEW's
-// bytes are coded, more than at its ends), and the patch is the one made
-// without reports.
+// Analysing, sorting, then coding, each reported from 0 rising to 1 (coding
+// as NEW's bytes are coded, more than at its ends), and the patch is the one
+// made without reports.
 TEST(PatchProgress, ReportsEachStepAndLeavesThePatchAlone) {
     const Bytes old = Code(400000, 6);
     const Bytes now = Relinked(old, 100000, 300);
@@ -152,10 +152,12 @@ TEST(PatchProgress, ReportsEachStepAndLeavesThePatchAlone) {
     options.progress = [&steps](PatchStep step, double done) { steps.Add(step, done); };
     const Bytes patch = EncodePatch(old.data(), old.size(), now.data(), now.size(), options);
     EXPECT_EQ(patch, Encode(old, now));
-    const std::vector<std::size_t> counts = steps.Check({PatchStep::kSorting, PatchStep::kCoding});
-    ASSERT_EQ(counts.size(), 2u);
-    EXPECT_GE(counts[0], 8u);
+    const std::vector<std::size_t> counts =
+        steps.Check({PatchStep::kAnalysing, PatchStep::kSorting, PatchStep::kCoding});
+    ASSERT_EQ(counts.size(), 3u);
+    EXPECT_EQ(counts[0], 2u);  // not PE images: nothing to find between its ends
     EXPECT_GE(counts[1], 8u);
+    EXPECT_GE(counts[2], 8u);
 }
 
 // A build over the format's limit is refused with the encoder's text before

@@ -13,12 +13,12 @@
 
 namespace {
 
-const Bytes kContainer = {'O', 'V', 0, 0, 3, 0, 0, 0, 5, 0, 0, 0, 0, 0, 0, 0, 0x1F, 'a', 'b', 'c'};
-const Bytes kRecord = {5, 0, 0, 0, 0xDE, 0xAD, 0xBE, 0xEF};
+const PeBytes kContainer = {'O', 'V', 0, 0, 3, 0, 0, 0, 5, 0, 0, 0, 0, 0, 0, 0, 0x1F, 'a', 'b', 'c'};
+const PeBytes kRecord = {5, 0, 0, 0, 0xDE, 0xAD, 0xBE, 0xEF};
 
-Bytes SectionBytes(const Bytes& image, const PeLayout& pe, const std::string& name) {
+PeBytes SectionBytes(const PeBytes& image, const PeLayout& pe, const std::string& name) {
     for (const PeSection& s : pe.sections)
-        if (s.name == name) return Bytes(image.begin() + s.rawPointer, image.begin() + s.rawPointer + s.virtualSize);
+        if (s.name == name) return PeBytes(image.begin() + s.rawPointer, image.begin() + s.rawPointer + s.virtualSize);
     return {};
 }
 
@@ -30,13 +30,13 @@ TEST(SetupImage, AddsThePayloadToEveryStubLayout) {
         {"PE32 with relocations", {false, true, false, false, 2, StubForms(), {}, {}}},
         {"PE32+ with relocations", {true, true, false, false, 2, StubForms(), {}, {}}},
         {"PE32, resources last", {false, false, false, false, 2, StubForms(), {}, {}}},
-        {"signed PE32+", {true, true, false, false, 2, StubForms(), Bytes(0x468, 0x30), {}}},
+        {"signed PE32+", {true, true, false, false, 2, StubForms(), PeBytes(0x468, 0x30), {}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        const Bytes stub = BuildStub(c.shape);
+        const PeBytes stub = BuildStub(c.shape);
         const PeLayout before = ReadPeLayout(stub);
-        const Bytes image = MakeSetupImage(stub, kContainer, kRecord);
+        const PeBytes image = MakeSetupImage(stub, kContainer, kRecord);
         const PeLayout after = ReadPeLayout(image);
 
         const ResourceTree tree = ReadResources(image, after);
@@ -77,11 +77,11 @@ TEST(SetupImage, RefusesWhatIsNotAStubOrCannotTakeResources) {
         change(s);
         return BuildStub(s);
     };
-    Bytes cut = shape([](StubShape&) {});
+    PeBytes cut = shape([](StubShape&) {});
     cut.resize(0x500);
     // The code section's header pointing at the resources' bytes: cutting
     // those off to rewrite them would leave it pointing into the new ones.
-    Bytes aliased = shape([](StubShape&) {});
+    PeBytes aliased = shape([](StubShape&) {});
     {
         const PeLayout pe = ReadPeLayout(aliased);
         const PeSection& resources = pe.sections[1];
@@ -89,13 +89,13 @@ TEST(SetupImage, RefusesWhatIsNotAStubOrCannotTakeResources) {
         StoreLE32(aliased, pe.sections[0].headerOffset + 20, resources.rawPointer);
     }
     std::vector<ResourceLeaf> carrying = StubForms();
-    carrying.push_back({ResourceKey::Id(kRtRcData), ResourceKey::Name("EXE"), 1033, 0, Bytes(4, 1)});
+    carrying.push_back({ResourceKey::Id(kRtRcData), ResourceKey::Name("EXE"), 1033, 0, PeBytes(4, 1)});
     const struct {
         const char* what;
-        Bytes stub;
+        PeBytes stub;
         std::string message;
     } cases[] = {
-        {"text", Bytes(5000, 'x'), "is not a Windows executable: no MZ/PE headers"},
+        {"text", PeBytes(5000, 'x'), "is not a Windows executable: no MZ/PE headers"},
         {"cut short", cut, "is not a Windows executable: a section's bytes lie outside the file"},
         {"DLL", shape([](StubShape& s) { s.dll = true; }), "is not a SETUP stub: not a program"},
         {"console program", shape([](StubShape& s) { s.subsystem = 3; }),
@@ -106,7 +106,7 @@ TEST(SetupImage, RefusesWhatIsNotAStubOrCannotTakeResources) {
          "is not a SETUP stub: it already carries a payload (EXE resource)"},
         {"data after resources", shape([](StubShape& s) { s.dataAfterResources = true; }),
          "cannot take new resources: a section other than the relocations follows the resources"},
-        {"stray bytes at the end", shape([](StubShape& s) { s.trailer = Bytes(100, 7); }),
+        {"stray bytes at the end", shape([](StubShape& s) { s.trailer = PeBytes(100, 7); }),
          "cannot take new resources: it carries data after its sections"},
         {"code bytes after the resources", aliased,
          "cannot take new resources: a section before the resources has bytes after them"},
@@ -123,11 +123,11 @@ TEST(SetupImage, RefusesWhatIsNotAStubOrCannotTakeResources) {
 }
 
 TEST(SetupImage, APatchSetupCarriesItsSetRecordAndOptionallyTheContainer) {
-    const Bytes set = {'O', 'V', 'P', 'S', 1, 0, 0, 0};
-    const Bytes stub = BuildStub({false, true, false, false, 2, StubForms(), {}, {}});
-    for (const Bytes* container : {static_cast<const Bytes*>(nullptr), &kContainer}) {
+    const PeBytes set = {'O', 'V', 'P', 'S', 1, 0, 0, 0};
+    const PeBytes stub = BuildStub({false, true, false, false, 2, StubForms(), {}, {}});
+    for (const PeBytes* container : {static_cast<const PeBytes*>(nullptr), &kContainer}) {
         SCOPED_TRACE(container ? "with the container" : "patches only");
-        const Bytes image = MakePatchSetupImage(stub, set, kRecord, container);
+        const PeBytes image = MakePatchSetupImage(stub, set, kRecord, container);
         const PeLayout pe = ReadPeLayout(image);
         const ResourceTree tree = ReadResources(image, pe);
         const auto rcData = ResourceKey::Id(kRtRcData);
@@ -163,8 +163,8 @@ TEST(SetupImage, KnowsAProgramFromOtherFiles) {
     dll.dll = true;
     EXPECT_TRUE(IsWindowsProgram(BuildStub(program)));
     EXPECT_FALSE(IsWindowsProgram(BuildStub(dll)));
-    EXPECT_FALSE(IsWindowsProgram(Bytes{'M', 'Z'}));
-    Bytes noPe = BuildStub(program);
+    EXPECT_FALSE(IsWindowsProgram(PeBytes{'M', 'Z'}));
+    PeBytes noPe = BuildStub(program);
     noPe[0x80] = 'N';
     EXPECT_FALSE(IsWindowsProgram(noPe));
 }

@@ -48,8 +48,8 @@ TEST(Stream, ACountOfZeroNeverFails) {
 }
 
 TEST(Stream, MessageTemplatesTakeTheirArgument) {
-    EXPECT_EQ(FormatMessage1(msg::kResNotFound, "EXE"), "EXE リソースが見つかりません");
-    EXPECT_EQ(FormatMessage1(msg::kFCreateError, "C:\\x\\OVAK.EXE"), "ファイル C:\\x\\OVAK.EXE を作成できません");
+    EXPECT_EQ(FormatMessage1(kit_text::kResNotFound, "EXE"), "EXE リソースが見つかりません");
+    EXPECT_EQ(FormatMessage1(kit_text::kFCreateError, "C:\\x\\OVAK.EXE"), "ファイル C:\\x\\OVAK.EXE を作成できません");
 }
 
 TEST(FileStream, OpenFailuresNameThePathAndTheKindOfOpen) {

@@ -11,6 +11,7 @@
 
 #include "pe_image.h"
 #include "pe_resources.h"
+#include "setup_stub.h"
 
 struct StubShape {
     bool pe32Plus = false;
@@ -19,44 +20,46 @@ struct StubShape {
     bool dll = false;
     std::uint16_t subsystem = 2;  // windowed
     std::vector<ResourceLeaf> resources;
-    Bytes certificate;  // appended as a certificate table when not empty
-    Bytes trailer;      // stray bytes after the sections
+    PeBytes certificate;  // appended as a certificate table when not empty
+    PeBytes trailer;      // stray bytes after the sections
 };
 
 // The forms every SETUP stub carries, in the language a resource compiler gives them.
 inline std::vector<ResourceLeaf> StubForms() {
     const auto rcData = ResourceKey::Id(kRtRcData);
     return {
-        {rcData, ResourceKey::Name("TFORM1"), 1033, 0, Bytes{'o', 'b', 'j', 'e', 'c', 't', ' ', '1'}},
-        {rcData, ResourceKey::Name("TFORM3"), 1033, 0, Bytes{'o', 'b', 'j', 'e', 'c', 't', ' ', '3'}},
-        {ResourceKey::Id(24), ResourceKey::Id(1), 1033, 0, Bytes(300, '<')},
+        {rcData, ResourceKey::Name(setup_stub::kMainFormResource), 1033, 0,
+         PeBytes{'o', 'b', 'j', 'e', 'c', 't', ' ', '1'}},
+        {rcData, ResourceKey::Name(setup_stub::kNoticeFormResource), 1033, 0,
+         PeBytes{'o', 'b', 'j', 'e', 'c', 't', ' ', '3'}},
+        {ResourceKey::Id(24), ResourceKey::Id(1), 1033, 0, PeBytes(300, '<')},
     };
 }
 
-inline Bytes BuildStub(const StubShape& shape) {
+inline PeBytes BuildStub(const StubShape& shape) {
     constexpr std::uint32_t kFileAlign = 0x200, kSectionAlign = 0x1000, kHeaders = 0x400;
     auto align = [](std::size_t n, std::size_t a) { return (n + a - 1) / a * a; };
     struct Section {
         const char* name;
-        Bytes bytes;
+        PeBytes bytes;
         std::uint32_t characteristics;
     };
     std::vector<Section> sections;
-    Bytes code(0x321);
+    PeBytes code(0x321);
     for (std::size_t i = 0; i < code.size(); ++i) code[i] = std::uint8_t(i * 7 + 1);
     sections.push_back({".text", code, 0x60000020});
     const std::uint32_t rsrcRva = 0x2000;
     ResourceTree tree;
     tree.leaves = shape.resources;
-    sections.push_back({".rsrc", tree.leaves.empty() ? Bytes(16, 0) : WriteResources(tree, rsrcRva), 0x40000040});
-    if (shape.dataAfterResources) sections.push_back({".data", Bytes(0x80, 0x5A), 0xC0000040});
+    sections.push_back({".rsrc", tree.leaves.empty() ? PeBytes(16, 0) : WriteResources(tree, rsrcRva), 0x40000040});
+    if (shape.dataAfterResources) sections.push_back({".data", PeBytes(0x80, 0x5A), 0xC0000040});
     if (shape.reloc) {
-        Bytes reloc = {0x00, 0x10, 0, 0, 12, 0, 0, 0, 0x10, 0x30, 0, 0};  // one block, one entry
+        PeBytes reloc = {0x00, 0x10, 0, 0, 12, 0, 0, 0, 0x10, 0x30, 0, 0};  // one block, one entry
         sections.push_back({".reloc", reloc, 0x42000040});
     }
 
     const std::size_t optionalSize = shape.pe32Plus ? 240 : 224;
-    Bytes image(kHeaders, 0);
+    PeBytes image(kHeaders, 0);
     image[0] = 'M';
     image[1] = 'Z';
     StoreLE32(image, 0x3C, 0x80);
@@ -118,14 +121,14 @@ inline Bytes BuildStub(const StubShape& shape) {
 
 // One block of a version resource: its header, its ASCII key, its value
 // and its children, each on a 4-byte boundary of the resource.
-inline Bytes VersionBlock(const std::string& key, std::uint16_t type, const Bytes& value, std::uint16_t valueLength,
-                          const std::vector<Bytes>& children) {
-    Bytes b(6, 0);
+inline PeBytes VersionBlock(const std::string& key, std::uint16_t type, const PeBytes& value, std::uint16_t valueLength,
+                            const std::vector<PeBytes>& children) {
+    PeBytes b(6, 0);
     for (char c : key) b.insert(b.end(), {std::uint8_t(c), 0});
     b.insert(b.end(), {0, 0});
     b.resize((b.size() + 3) & ~std::size_t(3), 0);
     b.insert(b.end(), value.begin(), value.end());
-    for (const Bytes& child : children) {
+    for (const PeBytes& child : children) {
         b.resize((b.size() + 3) & ~std::size_t(3), 0);
         b.insert(b.end(), child.begin(), child.end());
     }
@@ -136,18 +139,18 @@ inline Bytes VersionBlock(const std::string& key, std::uint16_t type, const Byte
 }
 
 // A version resource (VS_VERSIONINFO) whose one string table holds `strings`.
-inline Bytes VersionResource(const std::vector<std::pair<std::string, std::string>>& strings) {
-    std::vector<Bytes> entries;
+inline PeBytes VersionResource(const std::vector<std::pair<std::string, std::string>>& strings) {
+    std::vector<PeBytes> entries;
     for (const auto& [key, text] : strings) {
-        Bytes value;
+        PeBytes value;
         for (char c : text) value.insert(value.end(), {std::uint8_t(c), 0});
         value.insert(value.end(), {0, 0});
         entries.push_back(VersionBlock(key, 1, value, std::uint16_t(text.size() + 1), {}));
     }
-    Bytes fixed(52, 0);
+    PeBytes fixed(52, 0);
     StoreLE32(fixed, 0, 0xFEEF04BD);
-    const Bytes table = VersionBlock("041104b0", 1, {}, 0, entries);
-    const Bytes translation = VersionBlock("Translation", 0, {0x11, 0x04, 0xB0, 0x04}, 4, {});
+    const PeBytes table = VersionBlock("041104b0", 1, {}, 0, entries);
+    const PeBytes translation = VersionBlock("Translation", 0, {0x11, 0x04, 0xB0, 0x04}, 4, {});
     return VersionBlock(
         "VS_VERSION_INFO", 0, fixed, 52,
         {VersionBlock("StringFileInfo", 1, {}, 0, {table}), VersionBlock("VarFileInfo", 1, {}, 0, {translation})});
@@ -159,7 +162,7 @@ inline ResourceLeaf VersionLeaf(const std::vector<std::pair<std::string, std::st
 
 // The image with a certificate table of `size` bytes appended, as a signer
 // adds it.
-inline Bytes WithCertificate(Bytes image, std::size_t size) {
+inline PeBytes WithCertificate(PeBytes image, std::size_t size) {
     const PeLayout pe = ReadPeLayout(image);
     StoreLE32(image, pe.dataDirectoryOffset + 8 * kPeSecurityDir, std::uint32_t(image.size()));
     StoreLE32(image, pe.dataDirectoryOffset + 8 * kPeSecurityDir + 4, std::uint32_t(size));

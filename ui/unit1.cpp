@@ -1,20 +1,23 @@
-// The main window: centring and the first lookup at creation; banner and the
-// missing-directory path at show; the update on the start button. A close
-// request that arrives while the update runs (Alt+F4 typed ahead, the
-// taskbar) is held until the user has been told the outcome, then obeyed.
+// The main window: centring and the first lookup at creation; banner (the
+// update's own lines or the built-in ones) and the missing-directory path
+// at show; the update on the start button. A close request that arrives
+// while the update runs (Alt+F4 typed ahead, the taskbar) is held until the
+// user has been told the outcome, then obeyed.
 #include "unit1.h"
 
 #include <iterator>
 
 #include "application.h"
+#include "banner_format.h"
 #include "dialogs.h"
 #include "extract.h"
 #include "game_path.h"
 #include "install_dir.h"
-#include "message_box.h"
 #include "patch_update.h"
 #include "payload_checksum.h"
+#include "resource_stream.h"
 #include "screen.h"
+#include "setup_stub.h"
 #include "texts.h"
 #include "unit3.h"
 
@@ -26,13 +29,42 @@ namespace {
 // Where each banner line starts; the fourth stands apart from the third by
 // an 80-pixel gap.
 constexpr int kBannerLineTops[] = {10, 30, 50, 130};
-static_assert(std::size(kBannerLineTops) == std::size(msg::kBannerLines));
+static_assert(std::size(kBannerLineTops) == std::size(ui_text::kBannerLines));
+static_assert(std::size(kBannerLineTops) == payload::kMaxBannerLines);
+
+// The size of the update's own banner text (banner_format.h), with `text`
+// pointed at it; 0, with `text` left alone, when it carries none, or text
+// that is not UTF-8, holds a control character, has more lines than there
+// are places or is too large.
+std::size_t OwnBannerText(const char*& text) {
+    const HMODULE self = ::GetModuleHandleW(nullptr);
+    const std::string name = payload::kBannerResource;
+    if (!TResourceStream::Exists(self, name)) return 0;
+    const TResourceStream resource(self, name);
+    const auto* bytes = reinterpret_cast<const char*>(resource.Memory());  // mapped while the program runs
+    const std::size_t size = resource.Size();
+    if (size > payload::kMaxBannerBytes ||
+        !::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, bytes, static_cast<int>(size), nullptr, 0))
+        return 0;
+    std::size_t lines = 1;
+    for (std::size_t i = 0; i < size; ++i) {
+        const auto c = static_cast<unsigned char>(bytes[i]);
+        // C0 but LF, DEL, and C1 (U+0080-U+009F: C2 80-C2 9F in valid UTF-8).
+        if (c == '\n')
+            ++lines;
+        else if (c < 0x20 || c == 0x7F || (c == 0xC2 && static_cast<unsigned char>(bytes[i + 1]) < 0xA0))
+            return 0;
+    }
+    if (lines > std::size(kBannerLineTops)) return 0;
+    text = bytes;
+    return size;
+}
 
 }  // namespace
 
 TForm1::TForm1(TApplication* owner) : TForm(owner) {
     LoadFromResource(
-        "TFORM1",
+        setup_stub::kMainFormResource,
         {Field("Image1", Image1), Field("Button1", Button1), Field("Button3", Button3), Field("Button4", Button4)},
         {{"FormCreate", [this](TObject* s) { FormCreate(s); }},
          {"FormShow", [this](TObject* s) { FormShow(s); }},
@@ -76,8 +108,18 @@ void TForm1::PaintBanner() {
     canvas->Brush.Style = bsClear;
     canvas->Font.Height = 16;
     canvas->Font.Color = clWhite;
-    for (std::size_t i = 0; i < std::size(msg::kBannerLines); ++i)
-        canvas->TextOut(10, kBannerLineTops[i], msg::kBannerLines[i]);
+    const char* own = nullptr;
+    const std::size_t size = OwnBannerText(own);
+    const char* line = own;
+    for (std::size_t i = 0; i < std::size(kBannerLineTops); ++i) {
+        if (!size) line = ui_text::kBannerLines[i];
+        // The update's own lines hold no NUL; the built-in ones end with it.
+        const char* end = line;
+        while (end != own + size && *end != '\n' && *end) ++end;
+        canvas->TextOut(10, kBannerLineTops[i], std::string(line, end));
+        if (end == own + size) break;  // the last of the update's own lines
+        line = end + 1;
+    }
 }
 
 void TForm1::Button1Click(TObject*) {
@@ -96,7 +138,7 @@ void TForm1::Button1Click(TObject*) {
         return;
     }
     updating_ = false;
-    MessageDlg(msg::kUpdateDone, mtInformation, {mbOK}, 0);
+    MessageDlg(ui_text::kUpdateDone, mtInformation, {mbOK}, 0);
     Close();
 }
 
@@ -106,11 +148,11 @@ void TForm1::RunUpdate() {
     // file the user never chose (in the current folder, on a device):
     // refuse rather than write there.
     const std::string target = GameExecutablePath(InstallDir);
-    if (target.empty()) throw Exception(msg::kNoInstallDir);
+    if (target.empty()) throw Exception(ui_text::kNoInstallDir);
     try {
         ExtractPayload(payload::kPayloadResource, target);
-    } catch (const EUnknownBuild&) {
-        throw Exception(msg::kUnknownBuild);
+    } catch (const EUnknownBuild& e) {
+        throw Exception(e.WhatWasFound() == EUnknownBuild::Found::kNoFile ? ui_text::kGameNotFound : ui_text::kUnknownBuild);
     }
 }
 

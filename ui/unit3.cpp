@@ -3,14 +3,14 @@
 #include "unit3.h"
 
 #include "application.h"
-#include "message_box.h"
 #include "screen.h"
+#include "setup_stub.h"
 
 TForm3* Form3 = nullptr;
 
 TForm3::TForm3(TApplication* owner) : TForm(owner) {
     LoadFromResource(
-        "TFORM3",
+        setup_stub::kNoticeFormResource,
         {Field("Label1", Label1), Field("Label2", Label2), Field("Button2", Button2), Field("Button3", Button3),
          Field("Label6", Label6)},
         {{"FormShow", [this](TObject* s) { FormShow(s); }}, {"Button3Click", [this](TObject* s) { Button3Click(s); }}});

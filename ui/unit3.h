@@ -15,8 +15,8 @@ public:
     TButton* Button3 = nullptr;  // exit
     TLabel* Label6 = nullptr;    // empty, below the client area
 
-    void FormShow(TObject* Sender);
-    void Button3Click(TObject* Sender);
+    void FormShow(TObject* sender);
+    void Button3Click(TObject* sender);
 };
 
 extern TForm3* Form3;

@@ -19,7 +19,7 @@ namespace {
 using namespace payload;
 using Bytes = std::unique_ptr<std::uint8_t[]>;
 
-[[noreturn]] void Malformed() { throw EReadError(msg::kReadError); }
+[[noreturn]] void Malformed() { throw EReadError(kit_text::kReadError); }
 
 // The token stream plus kSpareInputBytes zeros, which absorb the fast
 // copies' over-reads. A header can claim up to 2 GiB; to never reserve memory
@@ -114,12 +114,12 @@ inline void CopyMatchFast(std::uint8_t* to, unsigned dist, unsigned count) {
 // Far-match counts by their third byte g.
 struct FarCounts {
     std::uint16_t count[256];
-    constexpr FarCounts() : count() {
+    void Fill() {
         for (int g = 0; g < 256; ++g)
             count[g] = std::uint16_t(g < 254 ? g + kFarMinCount : g == 254 ? kFarCount254 : kFarCount255);
     }
 };
-inline constexpr FarCounts kFarCounts{};
+FarCounts farCounts;  // filled with the group shapes (FillTables)
 
 // How a match token's first byte e shapes its distance and count, as a
 // table, so the fast loop decodes all three match forms with the same few
@@ -136,7 +136,7 @@ struct MatchForm {
 
 struct MatchForms {
     MatchForm form[256];
-    constexpr MatchForms() : form() {
+    void Fill() {
         for (unsigned e = 0; e < 256; ++e) {
             MatchForm& m = form[e];
             if (e < kNearFirstByte) {  // short; literal runs never read their entry
@@ -155,7 +155,7 @@ struct MatchForms {
         }
     }
 };
-inline constexpr MatchForms kMatchForms{};
+MatchForms matchForms;  // filled with the group shapes (FillTables)
 
 // Decodes one coded token (its flag bit was 1) at ip into op. Checked:
 // every input byte is checked against iend; unchecked: the caller made sure
@@ -175,12 +175,12 @@ inline bool CodedToken(const std::uint8_t*& ip, const std::uint8_t* iend, std::u
         ip += count;
         return true;
     }
-    const MatchForm& form = kMatchForms.form[e];
+    const MatchForm& form = matchForms.form[e];
     if (kChecked && iend - ip < form.size - 1) return false;
     const unsigned f = form.size > 1 ? ip[0] : 0, g = form.size > 2 ? ip[1] : 0;
     ip += form.size - 1;
     dist = form.distBase + ((f >> form.fShift) & form.fDistMask);
-    count = form.countBase + (f & form.fCountMask) + (kFarCounts.count[g] & form.gCountMask);
+    count = form.countBase + (f & form.fCountMask) + (farCounts.count[g] & form.gCountMask);
     if (std::ptrdiff_t(dist) > op - out) return false;
     CopyMatch(op, dist, count);
     op += count;
@@ -193,9 +193,9 @@ inline bool CodedToken(const std::uint8_t*& ip, const std::uint8_t* iend, std::u
 inline bool FastCodedToken(const std::uint8_t*& ip, std::uint8_t*& op, const std::uint8_t* out) {
     const unsigned e = ip[0], f = ip[1], g = ip[2];
     if (IsLiteralRun(e)) return CodedToken<false>(ip, nullptr, op, out);
-    const MatchForm& form = kMatchForms.form[e];
+    const MatchForm& form = matchForms.form[e];
     const unsigned dist = form.distBase + ((f >> form.fShift) & form.fDistMask);
-    const unsigned count = form.countBase + (f & form.fCountMask) + (kFarCounts.count[g] & form.gCountMask);
+    const unsigned count = form.countBase + (f & form.fCountMask) + (farCounts.count[g] & form.gCountMask);
     ip += form.size;
     if (std::ptrdiff_t(dist) > op - out) return false;
     CopyMatchFast(op, dist, count);
@@ -223,9 +223,12 @@ struct GroupShape {
 using GroupShapes = GroupShape[256];
 
 // Filled at the first decode rather than stored in the program, as the CRC
-// tables are: 2.5 KB less of the updater's file. Kept out of line, or the
-// compiler would work the table out itself and store it after all.
-[[gnu::noinline]] void FillGroupShapes(GroupShapes& of) {
+// tables are: 2.5 KB less of the updater's file, and 3 KB more with the
+// match forms and far counts. Kept out of line, or the compiler would work
+// the tables out itself and store them after all.
+[[gnu::noinline]] void FillTables(GroupShapes& of) {
+    matchForms.Fill();
+    farCounts.Fill();
     for (int flags = 0; flags < 256; ++flags) {
         GroupShape& shape = of[flags];
         int literals = 0, coded = 0;
@@ -245,7 +248,7 @@ using GroupShapes = GroupShape[256];
 GroupShapes groupShapes;  // zero-initialised, so it takes no room in the file
 
 const GroupShapes& GroupShapesTable() {
-    static const bool filled = (FillGroupShapes(groupShapes), true);  // once, whatever the threads
+    static const bool filled = (FillTables(groupShapes), true);  // once, whatever the threads
     (void)filled;
     return groupShapes;
 }

@@ -5,10 +5,31 @@
 // the distance slots).
 //
 //   offset 0   3 bytes  signature "OVP"
-//   offset 3   1 byte   version (1) << 4 | pb (0..4, position bits)
+//   offset 3   1 byte   version (1 or 2) << 4 | pb (0..4, position bits)
 //   offset 4   uint32   oldSize, little endian (at most kMaxSize)
 //   offset 8   uint32   newSize, little endian (at most kMaxSize)
-//   offset 12  the coded stream, to the patch's end
+//   offset 12  version 2 only: the reference stage's block
+//   then       the coded stream, to the patch's end
+//
+// Version 1 codes NEW over OLD as it is. Version 2 (kVersionStage) codes it
+// over OLD', OLD with its references relocated (codec/exe): where OLD is a
+// PE image, every address, rel32 displacement and RVA the applier finds in
+// it (exe_refs.h) is rewritten as if its place and its target had moved by
+// the block's map of OLD RVAs to NEW RVAs, so that code that moved as a
+// whole matches NEW byte for byte. The block, in LEB128 numbers:
+//   families    the kinds of references rewritten: 31, every kind
+//               exe_refs.h finds and the relocation table written anew
+//               (exe::kFamilies; an applier refuses a set it does not know)
+//   base        NEW's image base less OLD's, a 32-bit signed number, zigzag
+//               (2v, or -2v - 1); bases further apart get no stage
+//   count       the map's entries, then for each: its bound less the
+//               previous one's (the first: the bound itself; after it at
+//               least 1), and its shift less the previous one's, zigzag,
+//               mod 2^32. An RVA x maps to x plus the shift of the last
+//               entry whose bound is at most x; below the first, to x.
+// An OLD that is no PE image is used as it is. Appliers that read version 2
+// read version 1 alike: a patch made without the stage stays version 1.
+// Every number fits in 32 bits (at most five bytes).
 //
 // NEW is an LZ77 parse over OLD||NEW: each step at output position p either
 // codes one byte or copies a match from virtual position oldSize + p - d of
@@ -53,7 +74,7 @@
 namespace patchfmt {
 
 inline constexpr std::uint8_t kSignature[3] = {'O', 'V', 'P'};
-inline constexpr std::uint8_t kVersion = 1;
+inline constexpr std::uint8_t kVersion = 1, kVersionStage = 2;
 inline constexpr int kHeaderSize = 12;
 inline constexpr int kOldSizeAt = 4;
 inline constexpr int kNewSizeAt = 8;
@@ -194,6 +215,7 @@ struct Model {
 };
 
 struct Header {
+    int version = kVersion;
     int pb = 2;  // posState = p & (2^pb - 1)
     std::uint32_t oldSize = 0, newSize = 0;
 
@@ -202,13 +224,15 @@ struct Header {
         oldSize = LoadU32LE(b + kOldSizeAt);
         newSize = LoadU32LE(b + kNewSizeAt);
         pb = b[3] & 15;
-        return b[0] == kSignature[0] && b[1] == kSignature[1] && b[2] == kSignature[2] && b[3] >> 4 == kVersion &&
-               pb <= kMaxPb && oldSize <= kMaxSize && newSize <= kMaxSize;
+        version = b[3] >> 4;
+        return b[0] == kSignature[0] && b[1] == kSignature[1] && b[2] == kSignature[2] &&
+               (version == kVersion || version == kVersionStage) && pb <= kMaxPb && oldSize <= kMaxSize &&
+               newSize <= kMaxSize;
     }
 
     void Write(std::uint8_t* b) const {
         for (int i = 0; i < 3; ++i) b[i] = kSignature[i];
-        b[3] = std::uint8_t(kVersion << 4 | pb);
+        b[3] = std::uint8_t(version << 4 | pb);
         StoreU32LE(b + kOldSizeAt, oldSize);
         StoreU32LE(b + kNewSizeAt, newSize);
     }

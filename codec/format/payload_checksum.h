@@ -15,6 +15,9 @@ inline constexpr const char* kPayloadResource = "EXE";
 inline constexpr const char* kChecksumResourceSuffix = "SUM";
 inline constexpr const char* kChecksumResource = "EXESUM";
 inline constexpr int kChecksumRecordSize = 8;
+// An update's own banner lines, in place of the built-in ones
+// (banner_format.h). Optional: without it the banner is the built-in one.
+inline constexpr const char* kBannerResource = "BANNER";
 
 // The record's one reader and writer.
 struct ChecksumRecord {

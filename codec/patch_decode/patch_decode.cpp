@@ -10,7 +10,10 @@
 #include "patch_decode.h"
 
 #include <cstring>
+#include <memory>
+#include <new>
 
+#include "exe_stage.h"
 #include "patch_format.h"
 
 using namespace patchfmt;
@@ -129,27 +132,15 @@ std::uint32_t DecodeDistance(RangeDecoder& rc, DistanceModel& m, std::uint32_t l
     return base + (rc.Direct(bits - kAlignBits) << kAlignBits) + rc.ReverseTree(m.align, kAlignBits);
 }
 
-}  // namespace
-
-bool ReadPatchSizes(const std::uint8_t* patch, std::size_t patchSize, std::uint32_t& oldSize, std::uint32_t& newSize) {
-    Header h;
-    if (patchSize < std::size_t(kHeaderSize) || !h.Read(patch)) return false;
-    oldSize = h.oldSize;
-    newSize = h.newSize;
-    return true;
-}
-
-bool ApplyPatch(const std::uint8_t* old, std::size_t oldSize, const std::uint8_t* patch, std::size_t patchSize,
-                std::uint8_t* out, std::size_t newSize) {
-    Header h;
-    if (patchSize < std::size_t(kHeaderSize) || !h.Read(patch) || h.oldSize != oldSize || h.newSize != newSize)
-        return false;
+// The coded stream [in, end) over old, once the header is read.
+bool Decode(const std::uint8_t* old, const Header& h, const std::uint8_t* in, const std::uint8_t* end,
+            std::uint8_t* out) {
     const std::uint32_t oldLen = h.oldSize, newLen = h.newSize;
     const unsigned pbMask = (1u << h.pb) - 1;
 
     Model model;
     model.Init();
-    RangeDecoder rc(patch + kHeaderSize, patch + patchSize);
+    RangeDecoder rc(in, end);
     // The byte at virtual position v < oldLen + p of OLD||NEW.
     auto byteAt = [&](std::uint32_t v) { return v < oldLen ? old[v] : out[v - oldLen]; };
 
@@ -232,4 +223,44 @@ bool ApplyPatch(const std::uint8_t* old, std::size_t oldSize, const std::uint8_t
         }
     }
     return !rc.Failed() && rc.AtEnd();
+}
+
+// The header, when the patch has one for these sizes.
+bool ReadHeader(const std::uint8_t* patch, std::size_t patchSize, std::size_t oldSize, std::size_t newSize, Header& h) {
+    return patchSize >= std::size_t(kHeaderSize) && h.Read(patch) && h.oldSize == oldSize && h.newSize == newSize;
+}
+
+}  // namespace
+
+bool ReadPatchSizes(const std::uint8_t* patch, std::size_t patchSize, std::uint32_t& oldSize, std::uint32_t& newSize) {
+    Header h;
+    if (patchSize < std::size_t(kHeaderSize) || !h.Read(patch)) return false;
+    oldSize = h.oldSize;
+    newSize = h.newSize;
+    return true;
+}
+
+bool ApplyPatchInPlace(std::uint8_t* old, std::size_t oldSize, const std::uint8_t* patch, std::size_t patchSize,
+                       std::uint8_t* out, std::size_t newSize) {
+    Header h;
+    if (!ReadHeader(patch, patchSize, oldSize, newSize, h)) return false;
+    const std::uint8_t* in = patch + kHeaderSize;
+    const std::uint8_t* end = patch + patchSize;
+    if (h.version == kVersionStage) {
+        exe::Stage stage;
+        if (!stage.Read(in, end) || !stage.Relocate(old, h.oldSize)) return false;
+    }
+    return Decode(old, h, in, end, out);
+}
+
+bool ApplyPatch(const std::uint8_t* old, std::size_t oldSize, const std::uint8_t* patch, std::size_t patchSize,
+                std::uint8_t* out, std::size_t newSize) {
+    Header h;
+    if (!ReadHeader(patch, patchSize, oldSize, newSize, h)) return false;
+    if (h.version != kVersionStage) return Decode(old, h, patch + kHeaderSize, patch + patchSize, out);
+    // The stage rewrites OLD: a copy of it.
+    std::unique_ptr<std::uint8_t[]> copy(new (std::nothrow) std::uint8_t[oldSize + 1]);
+    if (!copy) return false;
+    std::memcpy(copy.get(), old, oldSize);
+    return ApplyPatchInPlace(copy.get(), oldSize, patch, patchSize, out, newSize);
 }

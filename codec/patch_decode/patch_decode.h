@@ -1,7 +1,7 @@
 // Applying a patch (patch_format.h): rebuilds NEW from OLD in memory. Small
 // and safe on any input: whatever the patch's bytes, it reads and writes only
 // within the buffers it is given, and it spends bounded time on each output
-// byte. Depends on nothing but the language.
+// byte. Depends on the reference stage (codec/exe) and the language.
 #pragma once
 
 #include <cstddef>
@@ -17,3 +17,9 @@ bool ReadPatchSizes(const std::uint8_t* patch, std::size_t patchSize, std::uint3
 // NEW against its own checksum: a patch for another OLD can decode cleanly.
 bool ApplyPatch(const std::uint8_t* old, std::size_t oldSize, const std::uint8_t* patch, std::size_t patchSize,
                 std::uint8_t* out, std::size_t newSize);
+
+// The same, rewriting old's bytes where the patch relocates OLD's references
+// (patch_format.h, version 2) instead of working on a copy of them: old's
+// bytes have no meaning afterwards.
+bool ApplyPatchInPlace(std::uint8_t* old, std::size_t oldSize, const std::uint8_t* patch, std::size_t patchSize,
+                       std::uint8_t* out, std::size_t newSize);

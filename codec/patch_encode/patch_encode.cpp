@@ -7,13 +7,16 @@
 #include "patch_encode.h"
 
 #include <algorithm>
+#include <atomic>
 #include <iterator>
 #include <memory>
 #include <string>
 
 #include "exceptions.h"
+#include "exe_plan.h"
 #include "patch_encoder_messages.h"
 #include "patch_match_finder.h"
+#include "run_together.h"
 #include "step_coder.h"
 
 namespace patchenc {
@@ -186,31 +189,22 @@ void Parser::Window(std::uint32_t p0, const Registers& regs0, std::vector<Step>&
     std::reverse(steps.begin(), steps.end());
 }
 
-}  // namespace
-}  // namespace patchenc
+using StepProgressFn = std::function<void(PatchStep step, double done)>;
 
-std::vector<std::uint8_t> EncodePatch(const std::uint8_t* old, std::size_t oldSize, const std::uint8_t* newData,
-                                      std::size_t newSize, const PatchOptions& options) {
-    using namespace patchenc;
-    if (oldSize > patchfmt::kMaxSize || newSize > patchfmt::kMaxSize)
-        throw Exception(FormatMessage1(patch_encoder_msg::kBuildTooLarge, std::to_string(std::max(oldSize, newSize))));
+// The coded stream of NEW over old (OLD or OLD'), after the given start.
+std::vector<std::uint8_t> Code(const std::uint8_t* old, std::size_t oldSize, const std::uint8_t* newData,
+                               std::size_t newSize, const PatchOptions& options, std::vector<std::uint8_t> out,
+                               const StepProgressFn& progress) {
     std::vector<std::uint8_t> data(oldSize + newSize);
     std::copy(old, old + oldSize, data.begin());
     std::copy(newData, newData + newSize, data.begin() + std::ptrdiff_t(oldSize));
     const Text text{data.data(), std::uint32_t(oldSize), std::uint32_t(newSize), options.pb};
 
-    std::vector<std::uint8_t> out(patchfmt::kHeaderSize);
-    patchfmt::Header header;
-    header.pb = options.pb;
-    header.oldSize = text.oldSize;
-    header.newSize = text.newSize;
-    header.Write(out.data());
-
     auto coder = std::make_unique<StepCoder>(text, out);
     std::function<void(double)> sorting;
-    if (options.progress) sorting = [&options](double done) { options.progress(PatchStep::kSorting, done); };
+    if (progress) sorting = [&progress](double done) { progress(PatchStep::kSorting, done); };
     MatchFinder finder(text.data, text.oldSize, text.newSize, sorting);
-    if (options.progress) options.progress(PatchStep::kCoding, 0);
+    if (progress) progress(PatchStep::kCoding, 0);
     Parser parser(text, *coder, finder, std::max<std::uint32_t>(options.niceLength, patchfmt::kMinMatch + 1));
     Registers regs;
     regs.anchor = text.oldSize;
@@ -222,8 +216,8 @@ std::vector<std::uint8_t> EncodePatch(const std::uint8_t* old, std::size_t oldSi
             coder->Encode(step, p, regs);
             p += step.length;
         }
-        if (options.progress && p - reported >= kProgressBytes) {
-            options.progress(PatchStep::kCoding, double(p) / text.newSize);
+        if (progress && p - reported >= kProgressBytes) {
+            progress(PatchStep::kCoding, double(p) / text.newSize);
             reported = p;
         }
         since += std::uint32_t(steps.size());
@@ -233,6 +227,98 @@ std::vector<std::uint8_t> EncodePatch(const std::uint8_t* old, std::size_t oldSi
         }
     }
     coder->Flush();
-    if (options.progress) options.progress(PatchStep::kCoding, 1);
+    if (progress) progress(PatchStep::kCoding, 1);
     return out;
+}
+
+// Where a coding stands, for reporting two as one: its step's number, then
+// the share of the step done in 2^-20ths.
+class Place {
+public:
+    static constexpr std::uint32_t kShareBits = 20, kWhole = (1u << kShareBits) - 1;
+
+    static std::uint32_t Of(PatchStep step, double done) {
+        return std::uint32_t(step) << kShareBits | std::uint32_t(std::clamp(done, 0.0, 1.0) * kWhole);
+    }
+    static PatchStep Step(std::uint32_t place) { return PatchStep(place >> kShareBits); }
+    static double Done(std::uint32_t place) { return double(place & kWhole) / kWhole; }
+};
+
+// OLD and OLD' coded on two cores; the smaller patch is kept. The coding on
+// the calling thread reports, now and then and while it waits for the
+// other, the place of the one behind.
+std::vector<std::uint8_t> CodeBothWays(const std::uint8_t* old, const std::uint8_t* relocated, std::size_t oldSize,
+                                       const std::uint8_t* newData, std::size_t newSize, const PatchOptions& options,
+                                       std::vector<std::uint8_t> start, std::vector<std::uint8_t> staged) {
+    const std::uint32_t first = Place::Of(PatchStep::kSorting, 0);
+    std::atomic<std::uint32_t> plainAt{first};
+    std::uint32_t stagedAt = first, shown = first;
+    StepProgressFn plainProgress, stagedProgress;
+    std::function<void()> reportSlower;
+    if (options.progress) {
+        // Rising, with each step passed ended at 1 and the next begun at 0.
+        reportSlower = [&] {
+            const std::uint32_t at = std::max(shown, std::min(stagedAt, plainAt.load(std::memory_order_relaxed)));
+            while (Place::Step(shown) < Place::Step(at)) {
+                options.progress(Place::Step(shown), 1);
+                shown = Place::Of(PatchStep(int(Place::Step(shown)) + 1), 0);
+                options.progress(Place::Step(shown), 0);
+            }
+            shown = at;
+            options.progress(Place::Step(shown), Place::Done(shown));
+        };
+        plainProgress = [&](PatchStep step, double done) {
+            plainAt.store(Place::Of(step, done), std::memory_order_relaxed);
+        };
+        stagedProgress = [&](PatchStep step, double done) {
+            stagedAt = Place::Of(step, done);
+            reportSlower();
+        };
+    }
+    std::vector<std::uint8_t> plain;
+    RunTogether(
+        [&] { plain = Code(old, oldSize, newData, newSize, options, std::move(start), plainProgress); },
+        [&] { staged = Code(relocated, oldSize, newData, newSize, options, std::move(staged), stagedProgress); },
+        reportSlower);
+    if (reportSlower) reportSlower();  // both are done: the end of coding
+    return staged.size() < plain.size() ? staged : plain;
+}
+
+}  // namespace
+}  // namespace patchenc
+
+std::vector<std::uint8_t> EncodePatch(const std::uint8_t* old, std::size_t oldSize, const std::uint8_t* newData,
+                                      std::size_t newSize, const PatchOptions& options) {
+    if (oldSize > patchfmt::kMaxSize || newSize > patchfmt::kMaxSize)
+        throw Exception(FormatMessage1(patch_encoder_msg::kBuildTooLarge, std::to_string(std::max(oldSize, newSize))));
+    std::vector<std::uint8_t> start(patchfmt::kHeaderSize);
+    patchfmt::Header header;
+    header.pb = options.pb;
+    header.oldSize = std::uint32_t(oldSize);
+    header.newSize = std::uint32_t(newSize);
+    header.Write(start.data());
+
+    // OLD' and the stage's block, where the pair has a stage.
+    exe::Stage stage;
+    std::vector<std::uint8_t> relocated;
+    bool staging = false;
+    if (options.exeStage != ExeStage::kOff) {
+        if (options.progress) options.progress(PatchStep::kAnalysing, 0);
+        if (patchenc::PlanStage(old, header.oldSize, newData, header.newSize, stage)) {
+            relocated.assign(old, old + oldSize);
+            staging = stage.Relocate(relocated.data(), header.oldSize);
+        }
+        if (options.progress) options.progress(PatchStep::kAnalysing, 1);
+    }
+    if (!staging) return patchenc::Code(old, oldSize, newData, newSize, options, std::move(start), options.progress);
+
+    std::vector<std::uint8_t> staged = start;
+    header.version = patchfmt::kVersionStage;
+    header.Write(staged.data());
+    patchenc::WriteStage(stage, staged);
+    if (options.exeStage == ExeStage::kOn)
+        return patchenc::Code(relocated.data(), oldSize, newData, newSize, options, std::move(staged),
+                              options.progress);
+    return patchenc::CodeBothWays(old, relocated.data(), oldSize, newData, newSize, options, std::move(start),
+                                  std::move(staged));
 }

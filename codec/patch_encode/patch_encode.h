@@ -10,18 +10,28 @@
 
 #include "patch_format.h"
 
-// The steps of making a patch, in their order: sorting the suffixes of
-// OLD||NEW (and setting OLD's places apart as match candidates), then the
-// parse and coding of NEW.
-enum class PatchStep { kSorting, kCoding };
+// The reference stage (patch_format.h, version 2): on where OLD and NEW are
+// PE images of one kind and the stage makes the smaller patch (the patch is
+// made both ways, on two cores where there are two), always on where they
+// are such images, or never.
+enum class ExeStage { kAuto, kOn, kOff };
+
+// The steps of making a patch, in their order: finding the references of
+// both images and the map between them (unless the stage is off), sorting
+// the suffixes of OLD||NEW (and setting OLD's places apart as match
+// candidates), then the parse and coding of NEW. A patch made both ways
+// reports the two as one: each step as far as the slower has come.
+enum class PatchStep { kAnalysing, kSorting, kCoding };
 
 struct PatchOptions {
     int pb = 2;  // position bits of the contexts, 0..patchfmt::kMaxPb
     // A match this long is taken without weighing the others.
     std::uint32_t niceLength = 128;
+    ExeStage exeStage = ExeStage::kAuto;
     // Told now and then the step under way and the share of it done, 0 to
-    // 1: every step in its order, each from 0 at its start, rising, to 1 at
-    // its end (the share of coding is that of NEW's bytes coded).
+    // 1: every step it takes in their order, each from 0 at its start,
+    // rising, to 1 at its end (the share of coding is that of NEW's bytes
+    // coded). Called on the thread that called EncodePatch.
     std::function<void(PatchStep step, double done)> progress;
 };
 

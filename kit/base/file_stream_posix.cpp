@@ -24,8 +24,8 @@ TFileStream::TFileStream(const std::string& path, unsigned mode) {
     file_.Reset(::open(path.c_str(), flags | O_CLOEXEC, 0666));
     if (!file_) {
         // Reading an existing file fails to open it; the other modes fail to make it.
-        if (mode == fmOpenRead) throw EFOpenError(FormatMessage1(msg::kFOpenError, path));
-        throw EFCreateError(FormatMessage1(msg::kFCreateError, path));
+        if (mode == fmOpenRead) throw EFOpenError(FormatMessage1(kit_text::kFOpenError, path));
+        throw EFCreateError(FormatMessage1(kit_text::kFCreateError, path));
     }
 }
 
@@ -33,7 +33,7 @@ TFileStream::~TFileStream() = default;
 
 void TFileStream::Close() {
     if (!file_) return;
-    if (::close(static_cast<int>(file_.Release())) != 0) throw EWriteError(msg::kWriteError);
+    if (::close(static_cast<int>(file_.Release())) != 0) throw EWriteError(kit_text::kWriteError);
 }
 
 std::int64_t TFileStream::Size() const {
@@ -42,5 +42,5 @@ std::int64_t TFileStream::Size() const {
 }
 
 void TFileStream::Flush() {
-    if (::fsync(Native(file_)) != 0) throw EWriteError(msg::kWriteError);
+    if (::fsync(Native(file_)) != 0) throw EWriteError(kit_text::kWriteError);
 }

@@ -38,15 +38,15 @@ TFileStream::TFileStream(const std::string& path, unsigned mode) {
                       FILE_ATTRIBUTE_NORMAL | SECURITY_SQOS_PRESENT | SECURITY_IDENTIFICATION, nullptr)));
     if (!file_) {
         // Reading an existing file fails to open it; the other modes fail to make it.
-        if (mode == fmOpenRead) throw EFOpenError(FormatMessage1(msg::kFOpenError, path));
-        throw EFCreateError(FormatMessage1(msg::kFCreateError, path));
+        if (mode == fmOpenRead) throw EFOpenError(FormatMessage1(kit_text::kFOpenError, path));
+        throw EFCreateError(FormatMessage1(kit_text::kFCreateError, path));
     }
 }
 
 TFileStream::~TFileStream() = default;
 
 void TFileStream::Close() {
-    if (file_ && !::CloseHandle(reinterpret_cast<HANDLE>(file_.Release()))) throw EWriteError(msg::kWriteError);
+    if (file_ && !::CloseHandle(reinterpret_cast<HANDLE>(file_.Release()))) throw EWriteError(kit_text::kWriteError);
 }
 
 std::int64_t TFileStream::Size() const {
@@ -55,5 +55,5 @@ std::int64_t TFileStream::Size() const {
 }
 
 void TFileStream::Flush() {
-    if (!::FlushFileBuffers(Native(file_))) throw EWriteError(msg::kWriteError);
+    if (!::FlushFileBuffers(Native(file_))) throw EWriteError(kit_text::kWriteError);
 }

@@ -4,7 +4,7 @@
 // (FormatMessage1).
 #pragma once
 
-namespace msg {
+namespace kit_text {
 inline constexpr const char* kReadError = "ストリームからの読み込みエラー";
 inline constexpr const char* kWriteError = "ストリームへの書き込みエラー";
 inline constexpr const char* kResNotFound = "%s リソースが見つかりません";
@@ -29,4 +29,4 @@ inline constexpr const char* kBrushFailed = "ブラシを作成できません";
 inline constexpr const char* kFormMalformed = "フォーム リソース %s が不正です";
 inline constexpr const char* kFormLine = "(%s 行目)";  // after kFormMalformed: where in the resource
 
-}  // namespace msg
+}  // namespace kit_text

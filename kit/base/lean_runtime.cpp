@@ -15,12 +15,12 @@ void __verbose_terminate_handler() { std::abort(); }
 }  // namespace __gnu_cxx
 
 namespace std {
-void __throw_length_error(const char*) { throw Exception(msg::kTooLong); }
-void __throw_logic_error(const char*) { throw Exception(msg::kInternalError); }
-void __throw_out_of_range(const char*) { throw Exception(msg::kOutOfRange); }
-void __throw_out_of_range_fmt(const char*, ...) { throw Exception(msg::kOutOfRange); }
-void __throw_invalid_argument(const char*) { throw Exception(msg::kInvalidArgument); }
-void __throw_bad_function_call() { throw Exception(msg::kInternalError); }
+void __throw_length_error(const char*) { throw Exception(kit_text::kTooLong); }
+void __throw_logic_error(const char*) { throw Exception(kit_text::kInternalError); }
+void __throw_out_of_range(const char*) { throw Exception(kit_text::kOutOfRange); }
+void __throw_out_of_range_fmt(const char*, ...) { throw Exception(kit_text::kOutOfRange); }
+void __throw_invalid_argument(const char*) { throw Exception(kit_text::kInvalidArgument); }
+void __throw_bad_function_call() { throw Exception(kit_text::kInternalError); }
 void __throw_bad_alloc() { throw std::bad_alloc(); }
 void __throw_bad_array_new_length() { throw std::bad_alloc(); }
 }  // namespace std

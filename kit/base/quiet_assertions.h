@@ -13,9 +13,9 @@
 
 #ifdef __glibcxx_assert_impl
 #undef __glibcxx_assert_impl
-#define __glibcxx_assert_impl(_Condition)              \
+#define __glibcxx_assert_impl(_Condition)             \
     if (__builtin_expect(!bool(_Condition), false)) { \
-        __glibcxx_constexpr_assert(false);             \
-        __builtin_abort();                             \
+        __glibcxx_constexpr_assert(false);            \
+        __builtin_abort();                            \
     }
 #endif

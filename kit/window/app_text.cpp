@@ -22,10 +22,10 @@ std::string CurrentExceptionMessage() {
     } catch (const Exception& e) {
         return e.Message();
     } catch (const std::bad_alloc&) {
-        return msg::kOutOfMemory;
+        return kit_text::kOutOfMemory;
     } catch (const std::exception&) {
-        return msg::kInternalError;
+        return kit_text::kInternalError;
     } catch (...) {
-        return msg::kUnknownException;
+        return kit_text::kUnknownException;
     }
 }

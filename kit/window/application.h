@@ -43,8 +43,7 @@ public:
     void Terminate() override;
     bool Terminated() const override { return terminated_; }
 
-    // The error box: the message with its closing period (WithClosingPeriod),
-    // Title() as caption, the stop icon and an OK button.
+    // Shows the exception's message in the error box (ShowExceptionBox).
     void ShowException(const Exception& e);
     // Runs an event handler; an exception it raises is shown and goes no
     // further.

@@ -14,10 +14,10 @@ public:
 };
 
 // An event handler: takes the object that raised the event.
-using TNotifyEvent = std::function<void(TObject* Sender)>;
+using TNotifyEvent = std::function<void(TObject* sender)>;
 // Asked before a close request from outside (the close box, Alt+F4, the
-// taskbar) closes a form; setting CanClose to false refuses it.
-using TCloseQueryEvent = std::function<void(TObject* Sender, bool& CanClose)>;
+// taskbar) closes a form; setting canClose to false refuses it.
+using TCloseQueryEvent = std::function<void(TObject* sender, bool& canClose)>;
 
 // Colours as 0x00BBGGRR, the encoding of Win32's COLORREF.
 using TColor = std::uint32_t;

@@ -1,9 +1,15 @@
-// The error box for an exception that no handler took, as the window
-// procedures, the message loop and the entry point show it.
+// The application's error box, as TApplication::ShowException and, for an
+// exception that no handler took, the window procedures, the message loop
+// and the entry point show it.
 #pragma once
 
-// Shows the exception being handled in the application's error box (the
-// same box as TApplication::ShowException), with its Japanese text whatever
-// its kind (CurrentExceptionMessage). Call only inside a catch block; never
-// throws.
+#include <string>
+
+// The error box: the message with its closing period (WithClosingPeriod),
+// the application's title as caption, the stop icon and an OK button.
+void ShowExceptionBox(const std::string& message);
+
+// Shows the exception being handled in the error box, with its Japanese
+// text whatever its kind (CurrentExceptionMessage). Call only inside a catch
+// block; never throws.
 void ShowCurrentException() noexcept;

@@ -100,7 +100,7 @@ private:
               const std::vector<HandlerBinding>& handlers);
     TControl* FindControl(HWND hwnd) const;
 
-    TFormOwner* application_;
+    TFormOwner* owner_;
     HWND hwnd_ = nullptr;
     UniqueGdiObject font_;
     std::vector<std::unique_ptr<TControl>> controls_;

@@ -1,7 +1,8 @@
 // The window procedure shared by the layer's own window classes: it keeps the
 // owning object's pointer in the window's user data and forwards every
 // message to its HandleMessage. No C++ exception crosses back into Windows:
-// one that escapes is caught here and shown by the application object.
+// one that escapes is caught here and shown in the application's error box
+// (ShowCurrentException, exception_box.h).
 #pragma once
 
 #include <windows.h>

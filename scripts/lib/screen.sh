@@ -8,7 +8,13 @@ start_screen() {
   file=$(mktemp)
   Xvfb -displayfd 5 -screen 0 "$1x24" -nolisten tcp 5>"$file" >/dev/null 2>&1 </dev/null &
   XVFB_PID=$!
-  for _ in $(seq 100); do [ -s "$file" ] && break; sleep 0.05; done
+  # Up to a minute, for a loaded machine: a server that starts is seen at
+  # once, one that ended is not waited for.
+  for _ in $(seq 1200); do
+    [ -s "$file" ] && break
+    kill -0 "$XVFB_PID" 2>/dev/null || break
+    sleep 0.05
+  done
   [ -s "$file" ] || { rm -f "$file"; echo "Xvfb did not start" >&2; return 1; }
   export DISPLAY=:$(cat "$file")
   rm -f "$file"

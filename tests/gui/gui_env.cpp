@@ -104,6 +104,18 @@ void WriteBytes(const std::wstring& path, const std::vector<std::uint8_t>& bytes
 
 bool FileExists(const std::wstring& path) { return ::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
+std::set<std::wstring> Listing(const std::wstring& dir) {
+    std::set<std::wstring> names;
+    WIN32_FIND_DATAW data;
+    UniqueFind find(::FindFirstFileW((dir + L"*").c_str(), &data));
+    if (!find) return names;
+    do {
+        const std::wstring name = data.cFileName;
+        if (name != L"." && name != L"..") names.insert(name);
+    } while (::FindNextFileW(find.Get(), &data));
+    return names;
+}
+
 std::vector<std::uint8_t> SetupResource(const std::wstring& name) {
     UniqueModule module(::LoadLibraryExW(Config().setupExe.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE));
     if (!module) throw std::runtime_error("cannot load SETUP.exe as data");

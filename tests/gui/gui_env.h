@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,8 @@ std::wstring ScratchDir(const std::string& name);
 std::vector<std::uint8_t> ReadBytes(const std::wstring& path);  // empty when missing
 void WriteBytes(const std::wstring& path, const std::vector<std::uint8_t>& bytes);
 bool FileExists(const std::wstring& path);
+// The names of the files and folders in `dir` (with its trailing backslash).
+std::set<std::wstring> Listing(const std::wstring& dir);
 
 // Copies SETUP.exe to DIR\SETUP.exe (the name gives the title "Setup")
 // with `edit` applied to its bytes (see pe_patch.h). Returns the copy's path.

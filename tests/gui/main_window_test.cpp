@@ -46,7 +46,7 @@ TEST(MainWindow, ShowsItsLayoutAndBannerAndExitsOnItsButton) {
         auto checkBanner = [&](const char* when) {
             SCOPED_TRACE(when);
             // Wait until the screen shows the top row (a repaint may be on its way).
-            WaitFor([&] { return IsPureBlue(ClientPixel(image, 511, 0), 255); }, std::chrono::seconds(3));
+            WaitFor([&] { return IsPureBlue(ClientPixel(image, 511, 0), 255); });
             ClientCapture banner(image);
             ASSERT_EQ(banner.Width(), 512);
             ASSERT_EQ(banner.Height(), 193);
@@ -78,37 +78,44 @@ TEST(MainWindow, ShowsItsLayoutAndBannerAndExitsOnItsButton) {
     EXPECT_FALSE(FileExists(dir + L"OVAK.EXE")) << "the exit button wrote the target";
 }
 
-// Centred on the primary screen's full size; the expected place comes from
-// the screen the run was started on (1024x768: 243,238; 800x600: 131,154;
-// 535x290, smaller than the window: -1,0, differences halved toward 0).
-TEST(Centring, MainWindow) {
-    if (!Config().haveExpectedMain) GTEST_SKIP() << "no --expect-main given";
-    std::wstring dir = ScratchDir("centring_main");
-    SetGameDir(dir);
+// Each window centres itself on the primary screen's full size with the same
+// arithmetic; where it must stand comes from the screen the run was started
+// on and is given to the driver (--expect-main, --expect-notice). The main
+// window, for example: 1024x768: 243,238; 800x600: 131,154; 535x290, smaller
+// than the window: -1,0, differences halved toward 0.
+struct CentredWindow {
+    const char* name;
+    const std::wstring* windowClass;
+    bool folderKnown;  // the notice dialog shows only while no install folder is known
+    bool GuiConfig::*placeGiven;
+    POINT GuiConfig::*place;
+};
+
+class Centring : public ::testing::TestWithParam<CentredWindow> {};
+
+TEST_P(Centring, StandsInTheMiddleOfTheScreen) {
+    const CentredWindow& w = GetParam();
+    if (!(Config().*w.placeGiven)) GTEST_SKIP() << "no place given for the " << w.name << " on this screen";
+    std::wstring dir = ScratchDir(std::string("centring_") + w.name);
+    if (w.folderKnown)
+        SetGameDir(dir);
+    else
+        DeleteGameDir();
     auto setup = StartSetup(dir);
-    HWND main = WaitForTopWindow(setup->Pid(), kMainClass);
-    ASSERT_NE(main, nullptr);
-    RECT outer = WindowRect(main);
-    EXPECT_EQ(outer.left, Config().expectedMain.x);
-    EXPECT_EQ(outer.top, Config().expectedMain.y);
-    Click(ButtonsOf(main).exit.hwnd);
+    HWND window = WaitForTopWindow(setup->Pid(), *w.windowClass);
+    ASSERT_NE(window, nullptr);
+    RECT outer = WindowRect(window);
+    EXPECT_EQ(outer.left, (Config().*w.place).x);
+    EXPECT_EQ(outer.top, (Config().*w.place).y);
+    Click(ControlWithText(window, L"終了").hwnd);
     ASSERT_TRUE(setup->WaitForExit());
 }
 
-// The notice dialog centres itself with the same arithmetic; where it must
-// stand on each screen is given to the driver (--expect-notice).
-TEST(Centring, NoticeDialog) {
-    if (!Config().haveExpectedNotice) GTEST_SKIP() << "no --expect-notice for this screen";
-    std::wstring dir = ScratchDir("centring_notice");
-    DeleteGameDir();
-    auto setup = StartSetup(dir);
-    HWND notice = WaitForTopWindow(setup->Pid(), kNoticeClass);
-    ASSERT_NE(notice, nullptr);
-    RECT outer = WindowRect(notice);
-    EXPECT_EQ(outer.left, Config().expectedNotice.x);
-    EXPECT_EQ(outer.top, Config().expectedNotice.y);
-    Click(ControlWithText(notice, L"終了").hwnd);
-    ASSERT_TRUE(setup->WaitForExit());
-}
+const CentredWindow kCentredWindows[] = {
+    {"MainWindow", &kMainClass, true, &GuiConfig::haveExpectedMain, &GuiConfig::expectedMain},
+    {"NoticeDialog", &kNoticeClass, false, &GuiConfig::haveExpectedNotice, &GuiConfig::expectedNotice},
+};
+INSTANTIATE_TEST_SUITE_P(, Centring, ::testing::ValuesIn(kCentredWindows),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

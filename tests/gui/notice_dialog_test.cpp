@@ -52,12 +52,10 @@ TEST(NoticeDialog, EveryWayOfClosingEndsTheProgramWhileTheFolderIsUnknown) {
 
         way.close(notice);
         bool mainSeen = false;
-        bool exited = WaitFor(
-            [&] {
-                if (FindTopWindow(setup->Pid(), kMainClass)) mainSeen = true;
-                return !setup->Running();
-            },
-            std::chrono::seconds(20));
+        bool exited = WaitFor([&] {
+            if (FindTopWindow(setup->Pid(), kMainClass)) mainSeen = true;
+            return !setup->Running();
+        });
         ASSERT_TRUE(exited) << "SETUP did not end after the notice closed";
         EXPECT_EQ(setup->ExitCode(), 0u);
         EXPECT_FALSE(mainSeen) << "the main window showed although the folder is still unknown";

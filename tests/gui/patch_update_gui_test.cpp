@@ -1,20 +1,25 @@
 // A patch SETUP.exe as a person runs it: the earlier build patched, the new
-// build left alone, both ending in the completion box; any other file
-// refused with the updater's own box (or given the whole container when the
-// SETUP.exe carries it), the window staying with its buttons disabled.
+// build left alone, both ending in the completion box; any other file, or
+// none, refused with the updater's own boxes (or given the whole container
+// when the SETUP.exe carries it), and a running or read-only game refused as
+// a full update refuses it, the window staying with its buttons disabled.
 #include "patch_setup.h"
 #include "scenario.h"
 
 #include <cstdio>
+#include <functional>
 #include <optional>
 #include <set>
 #include <stdexcept>
 
 namespace {
 
+// The refusals of a patch-only SETUP.exe, as its box shows them.
 const std::wstring kUnknownBuildText =
-    L"このアップデートは以前のバージョンのゲーム用のため、インストールされているファイルには適用できません。"
+    L"インストールされているゲームのバージョンはこのアップデートの対象ではないため、適用できません。"
     L"完全版のアップデートを入手してください.";
+const std::wstring kGameNotFoundText =
+    L"インストール先フォルダにゲームの実行ファイルが見つかりません。完全版のアップデートを入手してください.";
 
 Bytes OtherFile() { return Bytes(3000, 0x5A); }
 
@@ -25,18 +30,6 @@ Builds SampleBuilds() {
     Builds b{ReadBytes(Config().oldPayload), ReadBytes(Config().payload), SetupResource(L"EXE")};
     if (b.old.empty() || b.fresh.empty()) throw std::runtime_error("cannot read the sample game's builds");
     return b;
-}
-
-std::set<std::wstring> Names(const std::wstring& dir) {
-    std::set<std::wstring> names;
-    WIN32_FIND_DATAW data;
-    UniqueFind find(::FindFirstFileW((dir + L"*").c_str(), &data));
-    if (!find) return names;
-    do {
-        const std::wstring name = data.cFileName;
-        if (name != L"." && name != L"..") names.insert(name);
-    } while (::FindNextFileW(find.Get(), &data));
-    return names;
 }
 
 // Runs `exe` on the folder `gameDir` to its completion box, closes the box
@@ -80,7 +73,7 @@ TEST(PatchUpdate, TheEarlierBuildIsPatchedAndOtherFilesGetTheCarriedContainer) {
         if (c.installed) WriteBytes(dir + L"OVAK.EXE", *c.installed);
         ExpectCompletion(c.exe, dir, c.name);
         EXPECT_EQ(ReadBytes(dir + L"OVAK.EXE"), b.fresh);
-        EXPECT_EQ(Names(dir), std::set<std::wstring>{L"OVAK.EXE"});
+        EXPECT_EQ(Listing(dir), std::set<std::wstring>{L"OVAK.EXE"});
     }
 }
 
@@ -104,48 +97,68 @@ TEST(PatchUpdate, TheNewBuildAlreadyInstalledIsLeftAsItIs) {
     ASSERT_TRUE(::GetFileAttributesExW(target.c_str(), GetFileExInfoStandard, &now));
     EXPECT_EQ(::CompareFileTime(&now.ftLastWriteTime, &then), 0) << "the file was written";
     EXPECT_EQ(::CompareFileTime(&now.ftCreationTime, &then), 0) << "the file was made anew";
-    EXPECT_EQ(Names(dir), std::set<std::wstring>{L"OVAK.EXE"});
+    EXPECT_EQ(Listing(dir), std::set<std::wstring>{L"OVAK.EXE"});
 }
 
-TEST(PatchUpdate, AnyOtherFileIsRefusedWithTheUpdatersBoxAndKept) {
+// A file the patch SETUP.exe cannot update, or cannot replace, and no
+// container carried: its box, the window staying with its buttons disabled,
+// the file kept as it was and nothing else written.
+TEST(PatchUpdate, AFileItCannotUpdateIsRefusedWithItsBoxAndKept) {
     const Builds b = SampleBuilds();
     const std::wstring exe = WritePatchSetup(ScratchDir("patch-setup"), {b.old}, b.fresh, nullptr);
     Bytes edited = b.old;  // the earlier build's size, one byte changed
     edited[edited.size() / 2] ^= 1;
+    enum Hold { kFree, kRunning, kReadOnly };
+    const auto cannotCreate = [](const std::wstring& d) { return L"ファイル " + d + L"OVAK.EXE を作成できません."; };
+    const auto unknown = [](const std::wstring&) { return kUnknownBuildText; };
     const struct {
         const char* name;
         std::optional<Bytes> installed;
+        Hold hold;
+        std::function<std::wstring(const std::wstring& dir)> text;
     } cases[] = {
-        {"another file", OtherFile()},
-        {"the earlier build's size, other bytes", edited},
-        {"no file", std::nullopt},
+        {"another file", OtherFile(), kFree, unknown},
+        {"the earlier build's size, other bytes", edited, kFree, unknown},
+        {"no file", std::nullopt, kFree, [](const std::wstring&) { return kGameNotFoundText; }},
+        {"the earlier build, the game running", b.old, kRunning, cannotCreate},
+        {"the earlier build, read-only", b.old, kReadOnly, cannotCreate},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const std::wstring dir = ScratchDir("patch-game");
         const std::wstring target = dir + L"OVAK.EXE";
         if (c.installed) WriteBytes(target, *c.installed);
+        // A running game holds its executable open without sharing it.
+        UniqueFile held;
+        if (c.hold == kRunning)
+            held.Reset(::CreateFileW(target.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+        if (c.hold == kReadOnly) {
+            ASSERT_TRUE(::SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_READONLY));
+        }
         SetGameDir(dir);
         auto setup = StartSetup(dir, exe);
         HWND main = WaitForTopWindow(setup->Pid(), kMainClass);
         ASSERT_NE(main, nullptr);
         Click(ButtonsOf(main).start.hwnd);
         MessageBoxView box = WaitForMessageBox(setup->Pid());
-        ExpectErrorBox(box, kUnknownBuildText);
+        ExpectErrorBox(box, c.text(dir));
         MainButtons buttons = ButtonsOf(main);
         EXPECT_FALSE(buttons.start.enabled);
         EXPECT_FALSE(buttons.exit.enabled);
         DismissBox(box);
 
-        ::Sleep(300);
+        // Whatever the dismissal caused at once has happened once SETUP's
+        // window thread has come to rest.
+        EXPECT_TRUE(Settle(main)) << "SETUP's window thread went";
         EXPECT_TRUE(setup->Running());
         EXPECT_TRUE(::IsWindowVisible(main));
-        EXPECT_EQ(FindTopWindow(setup->Pid(), L"#32770"), nullptr) << "a box followed the refusal";
+        EXPECT_FALSE(HasBox(setup->Pid(), box.hwnd)) << "a box followed the refusal";
+        held.Reset();
         if (c.installed)
             EXPECT_EQ(ReadBytes(target), *c.installed);
         else
             EXPECT_FALSE(FileExists(target));
-        EXPECT_EQ(Names(dir), c.installed ? std::set<std::wstring>{L"OVAK.EXE"} : std::set<std::wstring>{});
+        EXPECT_EQ(Listing(dir), c.installed ? std::set<std::wstring>{L"OVAK.EXE"} : std::set<std::wstring>{});
 
         CloseByTitleBar(main);
         ASSERT_TRUE(setup->WaitForExit());

@@ -2,7 +2,8 @@
 // moment, a full or a patched update leaves OVAK.EXE the old file or the new
 // one and the next run finishes the job; a close request queued behind the
 // start click never hides the outcome; a folder value that names no
-// absolute folder writes nothing.
+// absolute folder writes nothing. Every wait adapts to how fast this run
+// really is.
 #include "scenario.h"
 
 #include <cstdio>
@@ -16,18 +17,6 @@
 #include "text.h"
 
 namespace {
-
-std::set<std::wstring> Listing(const std::wstring& dir) {
-    std::set<std::wstring> names;
-    WIN32_FIND_DATAW data;
-    UniqueFind find(::FindFirstFileW((dir + L"*").c_str(), &data));
-    if (!find) return names;
-    do {
-        std::wstring name = data.cFileName;
-        if (name != L"." && name != L"..") names.insert(name);
-    } while (::FindNextFileW(find.Get(), &data));
-    return names;
-}
 
 // A new build of 32 MiB and a copy of SETUP.exe carrying it. The container
 // is written as tokens rather than packed (an exact parse of 32 MiB takes
@@ -65,65 +54,102 @@ Bytes OldLargeGame() {
     return old;
 }
 
+double MsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
 // Starts SETUP, presses the start button and returns the time until the
-// completion box shows, in milliseconds; the box is closed and the exit
-// awaited.
+// completion box shows, in milliseconds (-1 when it does not); the box is
+// closed and the exit awaited.
 double UpdateOnce(const std::wstring& exe, const std::wstring& dir) {
     auto setup = StartSetup(dir, exe);
     HWND main = WaitForTopWindow(setup->Pid(), kMainClass);
     if (!main) return -1;
-    auto clicked = std::chrono::steady_clock::now();
+    const auto clicked = std::chrono::steady_clock::now();
     Click(ButtonsOf(main).start.hwnd);
-    MessageBoxView box = WaitForMessageBox(setup->Pid(), std::chrono::seconds(60));
-    double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - clicked).count();
-    if (!box.hwnd || box.text != L"アップデート完了しました") return -1;
+    const HWND shown = WaitForTopWindow(setup->Pid(), L"#32770");
+    const double ms = MsSince(clicked);
+    MessageBoxView box = WaitForMessageBox(setup->Pid());
+    if (!shown || !box.hwnd || box.text != L"アップデート完了しました") return -1;
     PressKey(box.hwnd, VK_RETURN);
     return setup->WaitForExit() ? ms : -1;
 }
 
-// Kills `exe` at 16 moments spread from the click to a quarter past the
-// time a whole run takes, each time over `old`: OVAK.EXE must be exactly
-// the old or the new file, some kills must land before the switch and some
-// after; then a run after a kill (its leftover there) finishes the job.
-void KillAtSixteenMoments(const std::wstring& exe, const Bytes& old, const Bytes& fresh, const char* what) {
+// Kills `exe` at moments spread from the click to past the time a whole run
+// takes, each time over `old`: OVAK.EXE must be exactly the old or the new
+// file, and some kills must land before the switch and some after, or the
+// test saw nothing of the write; then a run after a kill (its leftover
+// there) finishes the job.
+//
+// How long a run takes is not known in advance on a shared machine: one
+// whole run is timed, and 16 kills are spread over a quarter more than it
+// took. Should none of them land after the switch (the runs were slower than
+// the timed one), a whole run is timed again and 8 more kills are spread from
+// the latest kill to half as much again as the longer of that kill and the
+// new run; a kill after the run's end always finds the new file, so a round
+// or two suffice even when the machine slows down meanwhile. At most four
+// rounds.
+void KillAtMoments(const std::wstring& exe, const Bytes& old, const Bytes& fresh, const char* what) {
     const std::wstring dir = ScratchDir("kill");
     const std::wstring target = dir + L"OVAK.EXE";
     SetGameDir(dir);
 
-    // One whole run first: how long the click takes to its completion box.
     WriteBytes(target, old);
     const double whole = UpdateOnce(exe, dir);
     ASSERT_GT(whole, 0) << "the large update did not complete";
     ASSERT_EQ(ReadBytes(target), fresh);
     std::printf("%s (%zu bytes over %zu): %.0f ms from click to box\n", what, fresh.size(), old.size(), whole);
 
-    const int kKills = 16;
     int leftOld = 0, leftNew = 0;
-    for (int i = 0; i < kKills; ++i) {
-        const DWORD delay = DWORD(whole * 1.25 * i / (kKills - 1));
-        SCOPED_TRACE(testing::Message() << "killed " << delay << " ms after the click");
-        WriteBytes(target, old);
-        auto setup = StartSetup(dir, exe);
-        HWND main = WaitForTopWindow(setup->Pid(), kMainClass);
-        ASSERT_NE(main, nullptr);
-        Click(ButtonsOf(main).start.hwnd);
-        ::Sleep(delay);
-        setup->Kill();
-        const Bytes left = ReadBytes(target);
-        if (left == old) {
-            ++leftOld;
-        } else if (left == fresh) {
-            ++leftNew;
-        } else {
-            ADD_FAILURE() << "OVAK.EXE is neither the old nor the new file: "
-                          << (FileExists(target) ? std::to_string(left.size()) + " bytes" : std::string("missing"));
+    double latest = 0;  // the latest moment a kill actually came, after its click
+    double from = 0, to = whole * 1.25;
+    int count = 16;
+    for (int round = 1; round <= 4; ++round) {
+        int roundOld = 0, roundNew = 0;
+        for (int i = round == 1 ? 0 : 1; i < count; ++i) {
+            const double delay = from + (to - from) * i / (count - 1);
+            SCOPED_TRACE(testing::Message() << "round " << round << ", killed " << delay << " ms after the click");
+            WriteBytes(target, old);
+            auto setup = StartSetup(dir, exe);
+            HWND main = WaitForTopWindow(setup->Pid(), kMainClass);
+            ASSERT_NE(main, nullptr);
+            const auto clicked = std::chrono::steady_clock::now();
+            Click(ButtonsOf(main).start.hwnd);
+            ::Sleep(DWORD(delay));
+            const double killedAt = MsSince(clicked);
+            setup->Kill();
+            latest = std::max(latest, killedAt);
+            const Bytes left = ReadBytes(target);
+            if (left == old) {
+                ++roundOld;
+            } else if (left == fresh) {
+                ++roundNew;
+            } else {
+                ADD_FAILURE() << "OVAK.EXE is neither the old nor the new file: "
+                              << (FileExists(target) ? std::to_string(left.size()) + " bytes" : std::string("missing"));
+            }
+            for (const auto& name : Listing(dir))
+                EXPECT_TRUE(name == L"OVAK.EXE" || name == L"OVAK.EXE.setup-tmp")
+                    << "left behind: " << WideToUtf8(name);
         }
-        for (const auto& name : Listing(dir))
-            EXPECT_TRUE(name == L"OVAK.EXE" || name == L"OVAK.EXE.setup-tmp") << "left behind: " << WideToUtf8(name);
+        leftOld += roundOld;
+        leftNew += roundNew;
+        std::printf(
+            "%s, round %d: kills from %.0f to %.0f ms after the click (the latest came at %.0f ms): "
+            "%d left the old file, %d the new one\n",
+            what, round, from, to, latest, roundOld, roundNew);
+        // Done once a kill found the new file: the earliest kills, at the
+        // click, find the old one on any machine.
+        if (leftNew > 0) break;
+        WriteBytes(target, old);
+        const double again = UpdateOnce(exe, dir);
+        ASSERT_GT(again, 0) << "the large update did not complete";
+        std::printf("%s: a whole run now takes %.0f ms from click to box\n", what, again);
+        from = latest;
+        to = std::max(latest, again) * 1.5;
+        count = 9;  // the first of them is `from`, already tried
     }
-    std::printf("%s, %d kills: %d left the old file, %d the new one\n", what, kKills, leftOld, leftNew);
-    // The kills spread over the whole update: some must land before the
-    // switch and some after it, or the test saw nothing of the write.
+    std::printf("%s: %d kills left the old file, %d the new one\n", what, leftOld, leftNew);
     EXPECT_GT(leftOld, 0) << "no kill landed before the new file was switched in";
     EXPECT_GT(leftNew, 0) << "no kill landed after the new file was switched in";
 
@@ -137,7 +163,7 @@ void KillAtSixteenMoments(const std::wstring& exe, const Bytes& old, const Bytes
 
 TEST(Kill, AnUpdateKilledAtAnyMomentLeavesTheOldOrTheNewFileAndTheNextRunFinishes) {
     const LargeSetup large = MakeLargeSetup(ScratchDir("kill-setup"));
-    KillAtSixteenMoments(large.exe, OldLargeGame(), large.payload, "large update");
+    KillAtMoments(large.exe, OldLargeGame(), large.payload, "large update");
 }
 
 TEST(Kill, APatchedUpdateKilledAtAnyMomentLeavesTheOldOrTheNewFile) {
@@ -152,7 +178,7 @@ TEST(Kill, APatchedUpdateKilledAtAnyMomentLeavesTheOldOrTheNewFile) {
         for (std::size_t k = 0; k < 4; ++k) fresh[i + k] = std::uint8_t(fresh[i + k] + 1 + k);
     const Bytes patch = PatchOfChangedBytes(old, fresh);
     const std::wstring exe = WritePatchSetup(ScratchDir("kill-setup"), {old}, fresh, nullptr, {patch});
-    KillAtSixteenMoments(exe, old, fresh, "large patched update");
+    KillAtMoments(exe, old, fresh, "large patched update");
 }
 
 struct QueuedCloseCase {
@@ -197,7 +223,9 @@ TEST(QueuedClose, ACloseBehindTheClickWaitsUntilTheUserHasSeenTheOutcome) {
         EXPECT_EQ(box.caption, c.boxCaption);
         const std::wstring text = c.boxText ? std::wstring(c.boxText) : L"ファイル " + target + L" を作成できません.";
         EXPECT_EQ(box.text, text);
-        ::Sleep(500);
+        // Whatever the held close would cause at once has happened once
+        // SETUP's window thread has come to rest.
+        EXPECT_TRUE(Settle(box.hwnd)) << "SETUP's window thread went";
         EXPECT_TRUE(::IsWindow(box.hwnd) && ::IsWindowVisible(box.hwnd)) << "the box went without the user";
         EXPECT_TRUE(setup->Running());
         held.Reset();
@@ -210,25 +238,53 @@ TEST(QueuedClose, ACloseBehindTheClickWaitsUntilTheUserHasSeenTheOutcome) {
     }
 }
 
+// Each value names a folder only if read against something else: SETUP's
+// working folder, the current folder of drive C:, an environment variable,
+// a device path. Those folders exist here, so that a value taken for a
+// folder would be written into: the refusal is what keeps them empty.
 TEST(GameDirForms, AValueThatNamesNoAbsoluteFolderWritesNothing) {
     const std::wstring dir = ScratchDir("forms");
-    const std::wstring values[] = {
-        L"relative\\folder\\",
-        L"%ProgramFiles%\\KARVOS\\",
-        L"\\\\.\\" + dir.substr(0, dir.size() - 1),
-        L"\\\\?\\" + dir,
-        L"C:guitest",
+    wchar_t expanded[MAX_PATH] = {};
+    ASSERT_GT(::ExpandEnvironmentStringsW(L"%ProgramFiles%\\KARVOS\\", expanded, MAX_PATH), 0u);
+    const struct {
+        std::wstring value;
+        std::vector<std::wstring> folders;  // where the value would put OVAK.EXE if taken
+    } cases[] = {
+        {L"relative\\folder\\", {dir + L"relative\\folder\\"}},
+        {L"%ProgramFiles%\\KARVOS\\", {dir + L"%ProgramFiles%\\KARVOS\\", expanded}},
+        {L"\\\\.\\" + dir.substr(0, dir.size() - 1), {dir}},
+        {L"\\\\?\\" + dir, {dir}},
+        {L"C:guitest", {dir + L"guitest\\"}},  // SETUP's working folder is the current folder of C:
     };
-    for (const auto& value : values) {
-        SCOPED_TRACE(WideToUtf8(value));
-        SetGameDir(value);
+    std::vector<std::wstring> made;  // folders outside `dir` this test made, removed at the end
+    for (const auto& c : cases)
+        for (const auto& folder : c.folders) {
+            for (std::size_t at = folder.find(L'\\', 3); at != std::wstring::npos; at = folder.find(L'\\', at + 1)) {
+                const std::wstring step = folder.substr(0, at + 1);
+                if (::CreateDirectoryW(step.c_str(), nullptr) && step.rfind(dir, 0) != 0) made.push_back(step);
+            }
+            const DWORD attributes = ::GetFileAttributesW(folder.c_str());
+            ASSERT_TRUE(attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
+                << "no folder " << WideToUtf8(folder);
+            ASSERT_FALSE(FileExists(folder + L"OVAK.EXE")) << "a file of an earlier run in " << WideToUtf8(folder);
+        }
+    for (const auto& c : cases) {
+        SCOPED_TRACE(WideToUtf8(c.value));
+        SetGameDir(c.value);
         auto setup = StartSetup(dir);
         HWND main = WaitForTopWindow(setup->Pid(), kMainClass);
         ASSERT_NE(main, nullptr) << "the value was taken for a missing folder at start";
         Click(ButtonsOf(main).start.hwnd);
         ExpectErrorBox(WaitForMessageBox(setup->Pid()), L"インストール先フォルダを特定できません.");
-        EXPECT_EQ(Listing(dir), std::set<std::wstring>{}) << "something was written";
+        for (const auto& folder : c.folders)
+            EXPECT_FALSE(FileExists(folder + L"OVAK.EXE")) << "written into " << WideToUtf8(folder);
     }
+    // Nothing anywhere in the folders: no file under another name either.
+    EXPECT_EQ(Listing(dir), (std::set<std::wstring>{L"%ProgramFiles%", L"guitest", L"relative"}));
+    for (const auto& folder :
+         {dir + L"relative\\folder\\", dir + L"%ProgramFiles%\\KARVOS\\", std::wstring(expanded), dir + L"guitest\\"})
+        EXPECT_TRUE(Listing(folder).empty()) << "something was written into " << WideToUtf8(folder);
+    for (auto step = made.rbegin(); step != made.rend(); ++step) ::RemoveDirectoryW(step->c_str());
 }
 
 }  // namespace

@@ -53,7 +53,7 @@ inline void ExpectErrorBox(const MessageBoxView& box, const std::wstring& text) 
 // Presses Enter in the box and waits for it to go.
 inline void DismissBox(const MessageBoxView& box) {
     PressKey(box.hwnd, VK_RETURN);
-    EXPECT_TRUE(WaitFor([&] { return !::IsWindow(box.hwnd) || !::IsWindowVisible(box.hwnd); }, std::chrono::seconds(5)))
+    EXPECT_TRUE(WaitFor([&] { return !::IsWindow(box.hwnd) || !::IsWindowVisible(box.hwnd); }))
         << "the box did not close on Enter";
 }
 

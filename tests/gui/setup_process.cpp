@@ -33,13 +33,13 @@ SetupProcess::SetupProcess(const std::wstring& exePath, const std::wstring& work
 SetupProcess::~SetupProcess() {
     if (Running()) {
         ::TerminateProcess(process_.Get(), 99);
-        ::WaitForSingleObject(process_.Get(), 5000);
+        ::WaitForSingleObject(process_.Get(), static_cast<DWORD>(kPatience.count()));
     }
 }
 
 void SetupProcess::Kill() {
     ::TerminateProcess(process_.Get(), 1);
-    ::WaitForSingleObject(process_.Get(), 20000);
+    ::WaitForSingleObject(process_.Get(), static_cast<DWORD>(kPatience.count()));
 }
 
 bool SetupProcess::Running() const { return ::WaitForSingleObject(process_.Get(), 0) == WAIT_TIMEOUT; }

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <string>
 
+#include "ui_probe.h"
 #include "win_handles.h"
 
 class SetupProcess {
@@ -20,7 +21,7 @@ public:
     DWORD Pid() const { return pid_; }
     bool Running() const;
     // Waits for the exit; false on timeout.
-    bool WaitForExit(std::chrono::milliseconds timeout = std::chrono::seconds(20));
+    bool WaitForExit(std::chrono::milliseconds timeout = kPatience);
     DWORD ExitCode() const;
     // Ends the process at once, as a crash or End task does, and waits
     // until it is gone.

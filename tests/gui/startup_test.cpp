@@ -19,13 +19,11 @@ TEST(Startup, ASecondCopyIsTurnedAwayWhileTheFirstRuns) {
 
     auto second = StartSetup(dir);
     bool showedWindow = false;
-    bool exited = WaitFor(
-        [&] {
-            for (HWND w : TopWindowsOf(second->Pid()))
-                if (::IsWindowVisible(w)) showedWindow = true;
-            return !second->Running();
-        },
-        std::chrono::seconds(20));
+    bool exited = WaitFor([&] {
+        for (HWND w : TopWindowsOf(second->Pid()))
+            if (::IsWindowVisible(w)) showedWindow = true;
+        return !second->Running();
+    });
     ASSERT_TRUE(exited) << "the second copy kept running";
     EXPECT_EQ(second->ExitCode(), 1u);
     EXPECT_FALSE(showedWindow) << "the second copy showed a window";
@@ -47,13 +45,13 @@ TEST(Startup, ASecondCopyIsTurnedAwayWhileTheFirstRuns) {
 // The guard's name lives as long as the first copy's process: its windows
 // are destroyed after the entry point has returned, and a copy started then,
 // before the process has ended, is still turned away. A hook (the
-// exit_hold_hook DLL) holds the first copy's main thread in the destruction
+// setup_hooks DLL) holds the first copy's main thread in the destruction
 // of its main window while the second copy starts.
 TEST(Startup, ASecondCopyIsTurnedAwayUntilTheFirstProcessHasEnded) {
     std::wstring dir = ScratchDir("second_copy_late");
     SetGameDir(dir);
-    UniqueModule hookDll(::LoadLibraryW(L"exit_hold_hook.dll"));
-    ASSERT_TRUE(hookDll) << "exit_hold_hook.dll beside the driver";
+    UniqueModule hookDll(::LoadLibraryW(L"setup_hooks.dll"));
+    ASSERT_TRUE(hookDll) << "setup_hooks.dll beside the driver";
     auto hookProc =
         reinterpret_cast<HOOKPROC>(reinterpret_cast<void*>(::GetProcAddress(hookDll.Get(), "HoldWhenMainWindowGoes")));
     ASSERT_NE(hookProc, nullptr);
@@ -68,7 +66,8 @@ TEST(Startup, ASecondCopyIsTurnedAwayUntilTheFirstProcessHasEnded) {
         ::SetWindowsHookExW(WH_CALLWNDPROC, hookProc, hookDll.Get(), ::GetWindowThreadProcessId(main, nullptr)));
     ASSERT_TRUE(hook);
     ::PostMessageW(main, WM_CLOSE, 0, 0);
-    ASSERT_EQ(::WaitForSingleObject(held.Get(), 20000), WAIT_OBJECT_0) << "the main window was never destroyed";
+    ASSERT_EQ(::WaitForSingleObject(held.Get(), static_cast<DWORD>(kPatience.count())), WAIT_OBJECT_0)
+        << "the main window was never destroyed";
     ASSERT_TRUE(first->Running());
 
     auto second = StartSetup(dir);
@@ -126,12 +125,10 @@ TEST(Startup, ABrokenFormResourceShowsOneBoxAndEndsWithExitCodeZero) {
             EXPECT_EQ(FindTopWindow(setup->Pid(), kMainClass), nullptr) << "the main window showed";
             DismissBox(box);
             bool anotherBox = false;
-            bool exited = WaitFor(
-                [&] {
-                    if (FindTopWindow(setup->Pid(), L"#32770")) anotherBox = true;
-                    return !setup->Running();
-                },
-                std::chrono::seconds(20));
+            bool exited = WaitFor([&] {
+                if (FindTopWindow(setup->Pid(), L"#32770")) anotherBox = true;
+                return !setup->Running();
+            });
             ASSERT_TRUE(exited) << "SETUP kept running after the start-up failure";
             EXPECT_FALSE(anotherBox) << "more than one box";
             EXPECT_EQ(setup->ExitCode(), 0u);

@@ -1,17 +1,37 @@
 // Reading windows and screen pixels of another process, and posting input.
 #include "ui_probe.h"
 
+#include <algorithm>
 #include <thread>
 
 #include "win_handles.h"
 
 bool WaitFor(const std::function<bool()>& ready, std::chrono::milliseconds timeout) {
-    auto deadline = std::chrono::steady_clock::now() + timeout;
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    std::chrono::milliseconds pause(1);
     for (;;) {
         if (ready()) return true;
         if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        std::this_thread::sleep_for(pause);
+        pause = std::min(pause * 2, std::chrono::milliseconds(16));
     }
+}
+
+bool Settle(HWND window) {
+    static const HMODULE hooks = ::LoadLibraryW(L"setup_hooks.dll");
+    static const auto signalMarker =
+        reinterpret_cast<HOOKPROC>(reinterpret_cast<void*>(::GetProcAddress(hooks, "SignalMarker")));
+    static const UINT marker = ::RegisterWindowMessageW(L"UPDATER_TEST_MARKER");
+    if (!signalMarker) return false;
+    DWORD pid = 0;
+    const DWORD tid = ::GetWindowThreadProcessId(window, &pid);
+    UniqueKernelHandle process(::OpenProcess(SYNCHRONIZE, FALSE, pid));
+    UniqueKernelHandle marked(::CreateEventW(nullptr, TRUE, FALSE, L"UPDATER_TEST_MARKED"));
+    if (!tid || !process || !marked) return false;
+    UniqueHook hook(::SetWindowsHookExW(WH_GETMESSAGE, signalMarker, hooks, tid));
+    if (!hook || !::PostThreadMessageW(tid, marker, 0, 0)) return false;
+    const HANDLE either[] = {marked.Get(), process.Get()};
+    return ::WaitForMultipleObjects(2, either, FALSE, static_cast<DWORD>(kPatience.count())) == WAIT_OBJECT_0;
 }
 
 namespace {
@@ -37,6 +57,12 @@ std::vector<HWND> TopWindowsOf(DWORD pid) {
     return s.found;
 }
 
+bool HasBox(DWORD pid, HWND except) {
+    for (HWND hwnd : TopWindowsOf(pid))
+        if (hwnd != except && ClassOf(hwnd) == L"#32770") return true;
+    return false;
+}
+
 std::wstring ClassOf(HWND hwnd) {
     wchar_t name[256] = {};
     int n = ::GetClassNameW(hwnd, name, 256);
@@ -44,11 +70,15 @@ std::wstring ClassOf(HWND hwnd) {
 }
 
 std::wstring TextOf(HWND hwnd) {
+    // The window's thread answers when it next takes its messages; a busy
+    // thread on a loaded machine is waited for, a window that is gone
+    // answers at once.
+    const UINT patience = static_cast<UINT>(kPatience.count());
     DWORD_PTR length = 0;
-    if (!::SendMessageTimeoutW(hwnd, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, 2000, &length)) return L"?";
+    if (!::SendMessageTimeoutW(hwnd, WM_GETTEXTLENGTH, 0, 0, SMTO_NORMAL, patience, &length)) return L"?";
     std::wstring text(length + 1, L'\0');
     DWORD_PTR copied = 0;
-    ::SendMessageTimeoutW(hwnd, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()), SMTO_ABORTIFHUNG, 2000,
+    ::SendMessageTimeoutW(hwnd, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()), SMTO_NORMAL, patience,
                           &copied);
     text.resize(copied);
     return text;
@@ -180,10 +210,10 @@ MessageBoxView ReadMessageBox(HWND box) {
 MessageBoxView WaitForMessageBox(DWORD pid, std::chrono::milliseconds timeout) {
     HWND box = WaitForTopWindow(pid, L"#32770", L"", timeout);
     if (!box) return {};
-    // Visible is not yet painted: read until the icon shows (or give up and
-    // report what is there).
+    // Visible is not yet painted: read until the icon shows (or, at the
+    // end of the patience, report what is there).
     MessageBoxView view;
-    WaitFor([&] { return (view = ReadMessageBox(box)).icon != MessageBoxView::None; }, std::chrono::seconds(3));
+    WaitFor([&] { return (view = ReadMessageBox(box)).icon != MessageBoxView::None; });
     return view;
 }
 

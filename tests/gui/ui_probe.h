@@ -11,17 +11,38 @@
 #include <string>
 #include <vector>
 
-// Waits until `ready` holds, checking every millisecond; false on timeout.
-bool WaitFor(const std::function<bool()>& ready, std::chrono::milliseconds timeout);
+// How long a wait for something that must come may last before the test
+// calls it missing. It bounds a failing run only: every wait ends as soon as
+// what it waits for is there, and nothing is assumed about how fast that is
+// (a loaded machine, two suites at once, 32-bit Wine).
+inline constexpr std::chrono::milliseconds kPatience = std::chrono::minutes(2);
+
+// Waits until `ready` holds, checking at first every millisecond, then less
+// often (at most every 16 ms) so as not to take the processor from the
+// program being watched; false on timeout.
+bool WaitFor(const std::function<bool()>& ready, std::chrono::milliseconds timeout = kPatience);
+
+// Waits until the thread of `window` has done everything the messages
+// posted to it before this call made it do (the test's clicks and keys,
+// what the program posted itself, a quit they caused, the painting) and
+// waits for more: a marker posted behind them starts a timer in the thread
+// (setup_hooks.dll), whose message comes only when nothing else waits, in
+// the thread's own loop or in that of a box the earlier messages opened. So
+// whatever they caused at once has happened, however slow the machine.
+// False when the thread or its process ended first.
+bool Settle(HWND window);
 
 // The visible top-level window of process `pid` with the window class
 // `windowClass` (and, if not empty, this caption); null when there is none.
 HWND FindTopWindow(DWORD pid, const std::wstring& windowClass, const std::wstring& caption = L"");
 // Waits for it; null on timeout.
 HWND WaitForTopWindow(DWORD pid, const std::wstring& windowClass, const std::wstring& caption = L"",
-                      std::chrono::milliseconds timeout = std::chrono::seconds(20));
+                      std::chrono::milliseconds timeout = kPatience);
 // Every top-level window of the process, visible or not.
 std::vector<HWND> TopWindowsOf(DWORD pid);
+// Whether the process has a message box (dialog class "#32770") other than
+// `except`, shown or still being made.
+bool HasBox(DWORD pid, HWND except = nullptr);
 
 std::wstring ClassOf(HWND hwnd);
 std::wstring TextOf(HWND hwnd);  // WM_GETTEXT, as a screen reader asks
@@ -72,7 +93,7 @@ struct MessageBoxView {
 };
 MessageBoxView ReadMessageBox(HWND box);
 // Waits for a message box of the process; hwnd null on timeout.
-MessageBoxView WaitForMessageBox(DWORD pid, std::chrono::milliseconds timeout = std::chrono::seconds(20));
+MessageBoxView WaitForMessageBox(DWORD pid, std::chrono::milliseconds timeout = kPatience);
 
 // Actions of a person, posted as the input they cause.
 void Click(HWND button);                 // a press of the button

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <set>
 
 namespace {
 
@@ -35,10 +36,14 @@ TEST(Update, TheStartButtonWritesThePayloadAndReportsCompletion) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         std::wstring dir = ScratchDir("update");
-        // Either way the file goes into the folder, never beside it.
+        // Either way the file goes into the folder, never beside it: the
+        // folder holds OVAK.EXE alone afterwards and its parent gains
+        // nothing. (A doubled backslash would name the same file; the
+        // failure boxes, which name the path, show it.)
+        const std::wstring parent = L"C:\\guitest\\";
+        const std::set<std::wstring> besideBefore = Listing(parent);
         std::wstring gameDir = c.trailingBackslash ? dir : dir.substr(0, dir.size() - 1);
         std::wstring target = dir + L"OVAK.EXE";
-        std::wstring beside = dir.substr(0, dir.size() - 1) + L"OVAK.EXE";
         WriteBytes(target, OldGame());
         SetGameDir(gameDir);
         MutexWatch mutex;
@@ -76,7 +81,8 @@ TEST(Update, TheStartButtonWritesThePayloadAndReportsCompletion) {
         }
         EXPECT_TRUE(mutex.WasReleased());
         EXPECT_EQ(ReadBytes(target), payload);
-        EXPECT_FALSE(FileExists(beside)) << "a file was written beside the folder";
+        EXPECT_EQ(Listing(dir), std::set<std::wstring>{L"OVAK.EXE"});
+        EXPECT_EQ(Listing(parent), besideBefore) << "a file was written beside the folder";
     }
 }
 
@@ -90,6 +96,7 @@ struct FailureCase {
 };
 
 std::wstring Same(const std::wstring& dir) { return dir; }
+std::wstring WithoutBackslash(const std::wstring& dir) { return dir.substr(0, dir.size() - 1); }
 
 TEST(UpdateFailure, EachFailureShowsItsBoxAndLeavesTheWindowWithButtonsDisabled) {
     UniqueFile held;
@@ -103,6 +110,15 @@ TEST(UpdateFailure, EachFailureShowsItsBoxAndLeavesTheWindowWithButtonsDisabled)
              return std::wstring();
          },
          Same, [](const std::wstring& d) { return L"ファイル " + d + L"OVAK.EXE を作成できません."; }, true},
+        // The box names the path SETUP made: one backslash between the
+        // folder and the file, whether the value ends in one or not.
+        {"target held open, folder value without its backslash",
+         [&held](const std::wstring& d) {
+             held.Reset(::CreateFileW((d + L"OVAK.EXE").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+             return std::wstring();
+         },
+         WithoutBackslash, [](const std::wstring& d) { return L"ファイル " + d + L"OVAK.EXE を作成できません."; },
+         true},
         {"read-only target",
          [](const std::wstring& d) {
              ::SetFileAttributesW((d + L"OVAK.EXE").c_str(), FILE_ATTRIBUTE_READONLY);
@@ -126,7 +142,7 @@ TEST(UpdateFailure, EachFailureShowsItsBoxAndLeavesTheWindowWithButtonsDisabled)
         SCOPED_TRACE(c.name);
         std::wstring dir = ScratchDir("failure");
         std::wstring gameDir = c.gameDir(dir);
-        std::wstring target = gameDir + L"OVAK.EXE";
+        std::wstring target = (gameDir.back() == L'\\' ? gameDir : gameDir + L"\\") + L"OVAK.EXE";
         if (c.targetExists) WriteBytes(target, OldGame());
         std::wstring exe = c.prepare(dir);
         SetGameDir(gameDir);
@@ -144,11 +160,13 @@ TEST(UpdateFailure, EachFailureShowsItsBoxAndLeavesTheWindowWithButtonsDisabled)
         ExpectButtonsDisabled(main);
         DismissBox(box);
 
-        // The window stays, its buttons disabled; no completion box follows.
-        ::Sleep(300);
+        // The window stays, its buttons disabled; no completion box follows:
+        // whatever the dismissal caused at once has happened once SETUP's
+        // window thread has come to rest.
+        EXPECT_TRUE(Settle(main)) << "SETUP's window thread went";
         EXPECT_TRUE(setup->Running());
         EXPECT_TRUE(::IsWindowVisible(main));
-        EXPECT_EQ(FindTopWindow(setup->Pid(), L"#32770"), nullptr) << "a box followed the failure";
+        EXPECT_FALSE(HasBox(setup->Pid(), box.hwnd)) << "a box followed the failure";
         ExpectButtonsDisabled(main);
         held.Reset();
         if (c.targetExists)

@@ -16,10 +16,10 @@ void mutex::lock() { AcquireSRWLockExclusive(Srw(native_handle())); }
 bool mutex::try_lock() { return TryAcquireSRWLockExclusive(Srw(native_handle())) != 0; }
 void mutex::unlock() { ReleaseSRWLockExclusive(Srw(native_handle())); }
 
-void condition_variable::notify_one() { WakeConditionVariable(Cv(&conditionState)); }
-void condition_variable::notify_all() { WakeAllConditionVariable(Cv(&conditionState)); }
+void condition_variable::notify_one() { WakeConditionVariable(Cv(&conditionState_)); }
+void condition_variable::notify_all() { WakeAllConditionVariable(Cv(&conditionState_)); }
 void condition_variable::wait(unique_lock<mutex>& lock) {
-  SleepConditionVariableSRW(Cv(&conditionState), Srw(lock.mutex()->native_handle()), INFINITE, 0);
+    SleepConditionVariableSRW(Cv(&conditionState_), Srw(lock.mutex()->native_handle()), INFINITE, 0);
 }
 
 }  // namespace std

@@ -11,34 +11,34 @@
 namespace std {
 
 class mutex {
- public:
-  mutex() = default;
-  mutex(const mutex&) = delete;
-  mutex& operator=(const mutex&) = delete;
-  void lock();
-  bool try_lock();
-  void unlock();
-  void* native_handle() { return &lockState; }
+public:
+    mutex() = default;
+    mutex(const mutex&) = delete;
+    mutex& operator=(const mutex&) = delete;
+    void lock();
+    bool try_lock();
+    void unlock();
+    void* native_handle() { return &lockState_; }
 
- private:
-  void* lockState = nullptr;  // an SRWLOCK
+private:
+    void* lockState_ = nullptr;  // an SRWLOCK
 };
 
 class condition_variable {
- public:
-  condition_variable() = default;
-  condition_variable(const condition_variable&) = delete;
-  condition_variable& operator=(const condition_variable&) = delete;
-  void notify_one();
-  void notify_all();
-  void wait(unique_lock<mutex>& lock);
-  template <class Predicate>
-  void wait(unique_lock<mutex>& lock, Predicate ready) {
-    while (!ready()) wait(lock);
-  }
+public:
+    condition_variable() = default;
+    condition_variable(const condition_variable&) = delete;
+    condition_variable& operator=(const condition_variable&) = delete;
+    void notify_one();
+    void notify_all();
+    void wait(unique_lock<mutex>& lock);
+    template <class Predicate>
+    void wait(unique_lock<mutex>& lock, Predicate ready) {
+        while (!ready()) wait(lock);
+    }
 
- private:
-  void* conditionState = nullptr;  // a CONDITION_VARIABLE
+private:
+    void* conditionState_ = nullptr;  // a CONDITION_VARIABLE
 };
 
 }  // namespace std

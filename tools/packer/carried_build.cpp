@@ -1,4 +1,5 @@
-// Decoding and digesting the build a SETUP.exe carries.
+// Decoding and digesting the build a SETUP.exe carries, or naming the one
+// a patch SETUP.exe makes.
 #include "carried_build.h"
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include "file_kind.h"
 #include "message_format.h"
 #include "messages.h"
+#include "patch_payload.h"
 #include "payload_checksum.h"
 #include "payload_format.h"
 
@@ -70,4 +72,13 @@ BuildDigest DecodeCarried(const SetupContents& contents, TStream& destination) {
     if (record.decodedLength < 0 || std::uint64_t(record.decodedLength) != result.size || record.crc32 != result.crc32)
         Damaged(packer_msg::kRecordMismatch);
     return result;
+}
+
+BuildDigest PatchTarget(const SetupContents& contents, const payload::PatchSet& set, TStream& decoded) {
+    const auto record = payload::ChecksumRecord::Read(contents.checksumRecord.data());
+    const BuildDigest target{set.target.size, record.crc32, HexOf(set.target)};
+    if (!contents.hasContainer) return target;
+    const BuildDigest carried = DecodeCarried(contents, decoded);
+    if (carried.size != target.size || carried.sha256 != target.sha256) Damaged(packer_msg::kPatchWrongBuild);
+    return target;
 }

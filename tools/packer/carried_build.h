@@ -9,6 +9,7 @@
 #include "crc32.h"
 #include "digest_text.h"
 #include "file_system.h"
+#include "patch_set.h"
 #include "setup_contents.h"
 #include "stream.h"
 
@@ -49,3 +50,8 @@ private:
 // when the container or the record is damaged; a destination that takes
 // fewer bytes raises EWriteError.
 BuildDigest DecodeCarried(const SetupContents& contents, TStream& destination);
+
+// The new build a patch SETUP.exe makes, by its patch set and integrity
+// record; when the whole build is carried too, it is decoded into
+// `decoded` and must be that build. Throws as DecodeCarried.
+BuildDigest PatchTarget(const SetupContents& contents, const payload::PatchSet& set, TStream& decoded);

@@ -25,7 +25,7 @@ void Run(CommandContext& c, const CommandLine& line) {
     if (line.command == "verify") Verify(c, a[0], a[1], from);
     if (line.command == "setup") {
         const std::string stub = line.stub ? *line.stub : OwnExecutableDir() + "/" + kDefaultStub;
-        Setup(c, a[0], a[1], stub, !line.stub, line.from, line.full, line.force);
+        Setup(c, a[0], a[1], stub, !line.stub, line.from, line.full, line.force, line.banner ? *line.banner : "");
     }
 }
 

@@ -34,9 +34,10 @@ void Pack(CommandContext& c, const std::string& in, const std::string& out, cons
 // rebuilt from (empty: none given).
 void Unpack(CommandContext& c, const std::string& in, const std::string& out, const std::string& from, bool force);
 // With `from`, a patch SETUP.exe patching each of those builds into PAYLOAD;
-// `full` adds the whole build.
+// `full` adds the whole build. `banner`, when not empty, names the text file
+// of the update's own banner lines.
 void Setup(CommandContext& c, const std::string& payload, const std::string& out, const std::string& stub,
-           bool defaultStub, const std::vector<std::string>& from, bool full, bool force);
+           bool defaultStub, const std::vector<std::string>& from, bool full, bool force, const std::string& banner);
 void Info(CommandContext& c, const std::string& in);
 // With `from`, a patch SETUP.exe's patch for that build is applied too.
 void Verify(CommandContext& c, const std::string& setup, const std::string& game, const std::string& from);

@@ -22,7 +22,7 @@ const std::vector<CommandForm>& Commands() {
         {"unpack", {"IN", "OUT"}, {"--from"}, {"--force"}, packer_msg::kUsageUnpack},
         {"info", {"FILE"}, {}, {}, packer_msg::kUsageInfo},
         {"verify", {"SETUP.exe", "GAME.EXE"}, {"--from"}, {}, packer_msg::kUsageVerify},
-        {"setup", {"PAYLOAD", "OUT"}, {"--stub", "--from"}, {"--full", "--force"}, packer_msg::kUsageSetup},
+        {"setup", {"PAYLOAD", "OUT"}, {"--stub", "--from", "--banner"}, {"--full", "--force"}, packer_msg::kUsageSetup},
     };
     return kCommands;
 }
@@ -37,6 +37,7 @@ struct ValueSlot {
 ValueSlot SlotOf(CommandLine& line, const std::string& option) {
     if (option == "--checksum") return {&line.checksum};
     if (option == "--stub") return {&line.stub};
+    if (option == "--banner") return {&line.banner};
     return {nullptr, &line.from, line.command == "setup"};
 }
 

@@ -14,6 +14,7 @@ struct CommandLine {
     std::vector<std::string> operands;
     std::optional<std::string> checksum;  // pack --checksum SUMFILE
     std::optional<std::string> stub;      // setup --stub STUB
+    std::optional<std::string> banner;    // setup --banner FILE
     std::vector<std::string> from;        // setup, verify, unpack --from OLD (setup: any number)
     bool full = false;                    // setup --full
     bool force = false;

@@ -31,15 +31,39 @@ void WriteOutputs(CommandContext& c, const std::vector<std::pair<std::string, By
     c.progress.End();
 }
 
-void DecodeInto(CommandContext& c, const std::string& in, const std::string& out,
-                const std::function<void(TStream&)>& decode) {
+namespace {
+
+// Counts what it hands on.
+class CountingStream : public TStream {
+public:
+    explicit CountingStream(TStream& next) : next_(next) {}
+    std::size_t Read(void*, std::size_t) override { return 0; }
+    std::size_t Write(const void* buffer, std::size_t count) override {
+        const std::size_t taken = next_.Write(buffer, count);
+        count_ += taken;
+        return taken;
+    }
+    std::uint64_t Count() const { return count_; }
+
+private:
+    TStream& next_;
+    std::uint64_t count_ = 0;
+};
+
+}  // namespace
+
+std::uint64_t DecodeInto(CommandContext& c, const std::string& in, const std::string& out,
+                         const std::function<void(TStream&)>& decode) {
     c.file = out;
     OutputFile destination(out);
     c.file = in;
+    std::uint64_t written = 0;
     try {
         TBackgroundWriter writer(destination);
-        decode(writer);
+        CountingStream counted(writer);
+        decode(counted);
         writer.Finish();
+        written = counted.Count();
     } catch (const EWriteError&) {
         c.file = out;
         destination.Check();
@@ -47,4 +71,5 @@ void DecodeInto(CommandContext& c, const std::string& in, const std::string& out
     }
     c.file = out;
     destination.Commit();
+    return written;
 }

@@ -3,6 +3,7 @@
 // A failure names its file in the command context.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <utility>
@@ -16,7 +17,8 @@
 void WriteOutputs(CommandContext& c, const std::vector<std::pair<std::string, ByteVector>>& outputs);
 
 // Runs `decode` into the output `out` through a helper thread (what it
-// writes overlaps what it decodes). A failure to write is the output's,
-// with the system's reason; any other is the input's, `in`.
-void DecodeInto(CommandContext& c, const std::string& in, const std::string& out,
-                const std::function<void(TStream&)>& decode);
+// writes overlaps what it decodes); returns the number of bytes written. A
+// failure to write is the output's, with the system's reason; any other is
+// the input's, `in`.
+std::uint64_t DecodeInto(CommandContext& c, const std::string& in, const std::string& out,
+                         const std::function<void(TStream&)>& decode);

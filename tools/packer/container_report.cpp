@@ -38,6 +38,9 @@ std::string NonZeroHex(const ByteVector& bytes, std::size_t from, std::size_t to
     return any ? text : std::string();
 }
 
+// A header's length as shown: grouped, or negative as it is.
+std::string Signed(std::int64_t n) { return n < 0 ? std::to_string(n) : Grouped(std::uint64_t(n)); }
+
 }  // namespace
 
 void RequireContainer(const std::uint8_t* head, std::size_t headSize, std::uint64_t size) {
@@ -57,8 +60,8 @@ void ContainerInfo(CommandContext& c, const std::string& in, const ByteVector& h
     const std::int64_t n = header.tokenStreamLength, l = header.decodedLength;
     c.out << FormatText(m::kInfoContainer, {in})
           << FormatText(m::kInfoSignature, {Printable(header.signature[0]) + Printable(header.signature[1])})
-          << FormatText(m::kInfoTokens, {std::to_string(n)}) << FormatText(m::kInfoDecoded, {std::to_string(l)})
-          << FormatText(m::kInfoFileSize, {std::to_string(size)});
+          << FormatText(m::kInfoTokens, {Signed(n)}) << FormatText(m::kInfoDecoded, {Signed(l)})
+          << FormatText(m::kInfoFileSize, {Grouped(size)});
     if (l > 0) c.out << FormatText(m::kInfoRatio, {Percent(double(n) + payload::kHeaderSize, double(l))});
     if (header.signature[0] != payload::kSignature[0] || header.signature[1] != payload::kSignature[1])
         c.out << m::kInfoOtherSignature;
@@ -69,5 +72,5 @@ void ContainerInfo(CommandContext& c, const std::string& in, const ByteVector& h
     if (l < 0) c.out << m::kInfoNegativeLength;
     if (fit == ContainerFit::kDamaged) RequireContainer(head.data(), head.size(), size);
     if (const std::uint64_t after = size - payload::kHeaderSize - std::uint64_t(n); after > 0)
-        c.out << FormatText(m::kInfoTrailingBytes, {std::to_string(after)});
+        c.out << FormatText(m::kInfoTrailingBytes, {Grouped(after)});
 }

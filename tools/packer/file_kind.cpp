@@ -2,6 +2,7 @@
 #include "file_kind.h"
 
 #include "encoder.h"
+#include "messages.h"
 #include "payload_format.h"
 #include "setup_contents.h"
 
@@ -48,4 +49,18 @@ FileKind KindOfFile(const std::string& path) {
     file.Check();
     if (MayBeProgram(start)) return KindOf(ReadToEnd(file, RequirePackableSize, std::move(start)));
     return KindOfStart(start.data(), start.size(), file.Regular() ? file.Size() : start.size());
+}
+
+const char* KindName(FileKind kind) {
+    switch (kind) {
+    case FileKind::kContainer:
+        return packer_msg::kKindContainer;
+    case FileKind::kSetup:
+        return packer_msg::kKindSetup;
+    case FileKind::kProgram:
+        return packer_msg::kKindProgram;
+    case FileKind::kOther:
+        break;
+    }
+    return "";
 }

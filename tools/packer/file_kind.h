@@ -49,3 +49,6 @@ FileKind KindOf(const ByteVector& bytes);
 // The kind of an existing file: its start is read, and the whole of it
 // when it may be a program. Throws FileError.
 FileKind KindOfFile(const std::string& path);
+
+// The kind's name in messages ("a container"); kOther has none (empty).
+const char* KindName(FileKind kind);

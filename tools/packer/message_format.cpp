@@ -1,6 +1,8 @@
 // Filling in the packer's message templates.
 #include "message_format.h"
 
+#include <algorithm>
+
 std::string FormatText(const char* pattern, std::initializer_list<std::string> args) {
     const std::string text(pattern);
     std::string filled;
@@ -12,4 +14,25 @@ std::string FormatText(const char* pattern, std::initializer_list<std::string> a
         from = at + 2;
     }
     return filled.append(text, from, std::string::npos);
+}
+
+std::string Grouped(std::uint64_t n) {
+    const std::string digits = std::to_string(n);
+    std::string text;
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0) text += ',';
+        text += digits[i];
+    }
+    return text;
+}
+
+std::string Counted(std::uint64_t n, const char* one, const char* many) {
+    return FormatText(n == 1 ? one : many, {std::to_string(n)});
+}
+
+std::string LabelNumber(std::size_t number, const std::string& word) {
+    constexpr std::size_t kColumn = 14;
+    std::string text = std::to_string(number);
+    text.resize(std::max(text.size() + 1, kColumn - word.size()), ' ');
+    return text;
 }

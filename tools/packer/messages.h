@@ -17,29 +17,33 @@ inline constexpr const char* kUsageUnpack =
     "  the whole build rebuilds it from OLD, one of the builds it patches from.\n";
 inline constexpr const char* kUsageInfo =
     "usage: packer info FILE\n"
-    "  Shows what the container or SETUP.exe FILE holds.\n";
+    "  Shows what the container, SETUP.exe or SETUP stub FILE holds, and whether its signature still\n"
+    "  matches it.\n";
 inline constexpr const char* kUsageVerify =
     "usage: packer verify SETUP.exe GAME.EXE [--from OLD]\n"
-    "  Exits 0 when SETUP.exe carries exactly GAME.EXE, 1 otherwise. For a patch SETUP.exe, --from OLD\n"
-    "  also applies its patch to OLD and compares the result with GAME.EXE.\n";
+    "  Exits 0 when SETUP.exe (or a container) carries exactly GAME.EXE, 1 otherwise. A patch SETUP.exe's\n"
+    "  patches are each checked against their SHA-256; --from OLD also applies OLD's patch and compares\n"
+    "  the result with GAME.EXE.\n";
 inline constexpr const char* kUsageSetup =
-    "usage: packer setup PAYLOAD OUT [--from OLD]... [--full] [--stub STUB] [--force]\n"
+    "usage: packer setup PAYLOAD OUT [--from OLD]... [--full] [--stub STUB] [--banner FILE] [--force]\n"
     "  Makes the SETUP.exe OUT carrying the game build PAYLOAD, from setup-stub.exe beside the packer\n"
     "  or STUB. With --from, a patch SETUP.exe: it carries patches that turn each earlier build OLD into\n"
     "  PAYLOAD instead of the whole build, and refuses any other file; --full adds the whole build\n"
-    "  for any other file.\n";
+    "  for any other file. --banner puts the lines of the UTF-8 text FILE (at most 4) in the window's\n"
+    "  banner in place of the built-in ones.\n";
 inline constexpr const char* kUsage =
     "usage: packer pack IN OUT [--checksum SUMFILE] [--force]   pack IN into the container OUT\n"
     "       packer unpack IN OUT [--from OLD] [--force]   write the build a container or SETUP.exe carries\n"
-    "       packer info FILE                        show what a container or SETUP.exe holds\n"
+    "       packer info FILE                        show what a container, SETUP.exe or SETUP stub holds\n"
     "       packer verify SETUP.exe GAME.EXE [--from OLD]   check that SETUP.exe carries exactly GAME.EXE\n"
-    "       packer setup PAYLOAD OUT [--from OLD]... [--full] [--stub STUB] [--force]\n"
+    "       packer setup PAYLOAD OUT [--from OLD]... [--full] [--stub STUB] [--banner FILE] [--force]\n"
     "                                               make the SETUP.exe OUT carrying PAYLOAD, or patches\n"
-    "                                               from each OLD to it (and with --full the whole build)\n"
+    "                                               from each OLD to it (and with --full the whole build),\n"
+    "                                               with FILE's lines in its banner\n"
     "       packer --help | --version | COMMAND --help\n"
-    "--force replaces an output that looks like a mistake (a Windows program, a SETUP.exe or a container\n"
-    "where the command would not write one). Exit status: 0 done, 1 failed or refused, 2 wrong usage,\n"
-    "130 interrupted.\n";
+    "--force replaces an output that looks like a mistake (a read-only file, or a Windows program, a\n"
+    "SETUP.exe or a container where the command would not write one). Exit status: 0 done, 1 failed or\n"
+    "refused, 2 wrong usage, 130 interrupted.\n";
 inline constexpr const char* kVersionLine = "packer %s\n";
 
 // Usage errors, one line before the usage.
@@ -60,28 +64,37 @@ inline constexpr const char* kStubNotFound =
     "cannot open the SETUP stub: %s (it is looked for beside the packer; --stub PATH names another)";
 inline constexpr const char* kOutOfMemory = "not enough memory";
 
+// The kinds of file (file_kind.h), each named one way in every message.
+inline constexpr const char* kKindSetup = "a SETUP.exe";
+inline constexpr const char* kKindContainer = "a container";
+inline constexpr const char* kKindProgram = "a Windows program";
+inline constexpr const char* kKindDll = "a DLL or driver";
+
 // Refusals of inputs and outputs before anything is written.
 inline constexpr const char* kSameFile = "is the same file as %s";
 inline constexpr const char* kDirectory = "is a directory";
+inline constexpr const char* kFolderMissing = "folder %s does not exist";
 inline constexpr const char* kNotRegularOutput = "exists and is not a regular file; it is left alone";
 inline constexpr const char* kEmptyInput = "is empty; there is nothing to pack";
 inline constexpr const char* kNotExecutable = "is not a Windows program (no MZ/PE headers)";
 inline constexpr const char* kNotProgram = "is a DLL or driver, not a Windows program";
-inline constexpr const char* kPayloadIsSetup =
-    "is a SETUP.exe, not a game build: give the game's program (e.g. OVAK.EXE) to pack";
+// "%s" is the kind of file given instead of the game build.
+inline constexpr const char* kPayloadIsOther =
+    "is %s, not a game build: give the game's program (e.g. OVAK.EXE) to pack";
 inline constexpr const char* kOutputIsProgram =
     "exists and is a Windows program but not a SETUP.exe (the game build given in the wrong place?); "
     "it is left alone: add --force to replace it, or remove it first";
-// "%s" is what the existing file is (one of the kinds below).
+// "%s" is what the existing file is (one of the kinds above).
 inline constexpr const char* kOutputExists =
     "exists and is %s; it is left alone: add --force to replace it, or remove it first";
-inline constexpr const char* kKindSetup = "a SETUP.exe";
-inline constexpr const char* kKindContainer = "a container";
+inline constexpr const char* kOutputReadOnly =
+    "exists and is read-only; it is left alone: add --force to replace it, or remove it first";
 
 // Refusals of the builds a patch SETUP.exe patches from (--from).
 inline constexpr const char* kBaseIsNew = "is the same build as %s; give the earlier builds with --from";
 inline constexpr const char* kBaseTwice = "is the same build as %s, given before";
-inline constexpr const char* kBaseIsSetup = "is a SETUP.exe, not a game build: give an earlier OVAK.EXE with --from";
+inline constexpr const char* kBaseIsOther = "is %s, not a game build: give an earlier OVAK.EXE with --from";
+inline constexpr const char* kEmptyBase = "is empty, not an earlier build: give an earlier OVAK.EXE with --from";
 inline constexpr const char* kBuildTooLarge = "is too large for a patch (at most 1 GiB)";
 // Reading back a patch SETUP.exe.
 inline constexpr const char* kNoWholeBuild =
@@ -90,15 +103,17 @@ inline constexpr const char* kFromNeedsPatches = "carries the whole build and no
 inline constexpr const char* kNotABase = "is not one of the builds %s patches from";
 inline constexpr const char* kPatchSetMalformed = "its patch set (EXEPATCH) is malformed";
 inline constexpr const char* kPatchDamaged = "the patch for base %s is damaged";
+inline constexpr const char* kPatchDigestMismatch = "the patch for base %s is damaged (it does not match its SHA-256)";
 inline constexpr const char* kPatchWrongBuild = "the patch set's new build differs from the carried one";
 inline constexpr const char* kRecordOfOther = "the patch set's new build does not match its integrity record (EXESUM)";
 
-// What is wrong with a container or SETUP.exe read.
+// What is wrong with a file read as a container or SETUP.exe.
 inline constexpr const char* kNeither = "is neither a container nor a SETUP.exe";
 inline constexpr const char* kNeitherBecause = "is neither a container nor a SETUP.exe: %s";
-inline constexpr const char* kNotSetup = "is not a SETUP.exe: %s";
-inline constexpr const char* kIsContainer = "it is a payload container";
-inline constexpr const char* kNoPeHeaders = "no MZ/PE headers";
+// "%s" is the kind: a Windows program or a DLL.
+inline constexpr const char* kIsOtherProgram = "is %s, not a SETUP.exe or a container";
+inline constexpr const char* kIsStub =
+    "is a SETUP stub: it carries no game build (packer setup makes a SETUP.exe from it)";
 // The claimed length, then what the file holds after the header.
 inline constexpr const char* kContainerShort =
     "is a damaged container: its header claims %s token-stream bytes, the file holds %s";
@@ -112,6 +127,19 @@ inline constexpr const char* kPayloadMalformed = "its token stream is malformed 
 inline constexpr const char* kRecordSize = "its integrity record (EXESUM) is not 8 bytes";
 inline constexpr const char* kRecordMismatch = "the decoded build does not match its integrity record (EXESUM)";
 inline constexpr const char* kOtherBuild = "carries another build than %s";
+
+// What is wrong with a banner file (setup --banner) or a carried BANNER
+// resource (info).
+inline constexpr const char* kBannerEmpty = "the banner text is empty";
+inline constexpr const char* kBannerNotUtf8 = "line %s of the banner text is not UTF-8";
+inline constexpr const char* kBannerControl =
+    "line %s of the banner text holds a control character (a line may hold text, spaces and tabs)";
+inline constexpr const char* kBannerTooManyLines = "the banner text has %s lines; the banner shows at most 4";
+// The line, then its width.
+inline constexpr const char* kBannerTooWide =
+    "line %s of the banner text is too wide for the banner: %s pixels, at most 492 (about 30 full-width "
+    "characters)";
+inline constexpr const char* kBannerTooLarge = "the banner text is %s bytes; at most 1024 fit";
 
 // Reports, one template per line. Labels are padded to one column; the
 // SHA-256 stands alone as "sha256 <hex>", as sha256sum's digest can be
@@ -135,22 +163,45 @@ inline constexpr const char* kInfoNegativeLength =
     "unusual       its decoded length is negative: it decodes to nothing\n";
 inline constexpr const char* kInfoTrailingBytes =
     "unusual       %s bytes follow the token stream (the decoder ignores them)\n";
-// info of a SETUP.exe: "%s" of kInfoBase is the base's number padded to the
-// labels' column.
+// info of a SETUP.exe and of a SETUP stub: the first "%s" of kInfoBase is
+// the base's number padded to the labels' column.
 inline constexpr const char* kInfoSetup = "SETUP.exe     %s (%s, %s bytes)\n";
+inline constexpr const char* kInfoStub = "SETUP stub    %s (%s, %s bytes)\n";
+inline constexpr const char* kInfoNoPayload = "payload       none: packer setup makes a SETUP.exe from it\n";
 inline constexpr const char* kInfoBuild = "build         %s bytes\n";
 inline constexpr const char* kInfoCrcChecked = "crc32         %s (matches its integrity record)\n";
 inline constexpr const char* kInfoCrcRecordOnly =
     "crc32         %s (its integrity record; no whole build to check it against)\n";
 inline constexpr const char* kInfoSha256 = "sha256 %s\n";
-inline constexpr const char* kInfoPatches = "patches from  %s earlier build(s), patch set %s bytes\n";
-inline constexpr const char* kInfoBase = "base %s%s bytes  sha256 %s\n";
+// The number of earlier builds (kEarlierBuild or kEarlierBuilds), the set's size.
+inline constexpr const char* kInfoPatches = "patches from  %s, patch set %s bytes (each patch matches its SHA-256)\n";
+inline constexpr const char* kInfoPatchesUnchecked =
+    "patches from  %s, patch set %s bytes (version 1: its patches can be checked only by verify --from)\n";
+inline constexpr const char* kEarlierBuild = "%s earlier build";
+inline constexpr const char* kEarlierBuilds = "%s earlier builds";
+inline constexpr const char* kInfoBase = "base %s%s bytes  patch %s bytes  sha256 %s\n";
 inline constexpr const char* kInfoCarried = "container     %s bytes, %s (container / decoded)\n";
 inline constexpr const char* kInfoNoContainer = "container     none (patches only: any other file is refused)\n";
-inline constexpr const char* kInfoSigned = "signed        yes, Authenticode (%s bytes)\n";
+// The signature: whether the digest it records is still the file's.
 inline constexpr const char* kInfoUnsigned = "signed        no\n";
+inline constexpr const char* kInfoSignedMatches =
+    "signed        yes (Authenticode, %s): the signature matches the file (certificate not checked)\n";
+inline constexpr const char* kInfoSignedChanged =
+    "signed        yes (Authenticode, %s), but the file was changed after signing\n";
+inline constexpr const char* kInfoSignedOtherDigest =
+    "signed        yes (Authenticode), cannot check: digest algorithm %s\n";
+inline constexpr const char* kInfoSignedUnreadable = "signed        yes (Authenticode), cannot check: %s\n";
 inline constexpr const char* kInfoKit = "kit version   %s\n";
 inline constexpr const char* kUnknownKit = "unknown";
+// The banner SETUP.exe shows: the built-in lines (with the rule its BANNER
+// resource breaks, when it carries one), or its own lines one by one, the
+// line's number padded to the labels' column ("%s" of kInfoBannerLine),
+// and an empty line as its number alone.
+inline constexpr const char* kInfoBannerBuiltIn = "banner        built-in\n";
+inline constexpr const char* kInfoBannerIgnored =
+    "banner        built-in (SETUP.exe ignores its BANNER resource: %s)\n";
+inline constexpr const char* kInfoBannerLine = "banner %s%s\n";
+inline constexpr const char* kInfoBannerEmptyLine = "banner %s\n";
 // The progress lines: what is done (a file's path), the step of packing or
 // patching, then the percentage (or the megabytes of an input of unknown
 // size) and the seconds the step has taken.
@@ -159,23 +210,40 @@ inline constexpr const char* kPackingLabel = "packing %s";
 inline constexpr const char* kPatchingLabel = "patching from %s";
 inline constexpr const char* kWritingLabel = "writing %s";
 inline constexpr const char* kStepLabel = "%s: %s";
+inline constexpr const char* kAnalysingStep = "analysing";
 inline constexpr const char* kSortingStep = "sorting";
 inline constexpr const char* kMatchingStep = "matching";
 inline constexpr const char* kParsingStep = "parsing";
 inline constexpr const char* kCodingStep = "coding";
 inline constexpr const char* kProgress = "%s %s% (%s s)";
 inline constexpr const char* kProgressBytes = "%s %s MB (%s s)";
-// verify: one line when it matches; the sizes and digests of both otherwise.
+// verify: one line when it matches, then for a patch SETUP.exe one line
+// per base (the number padded as info's); the sizes and digests of both
+// otherwise.
 inline constexpr const char* kVerified = "%s carries exactly %s (%s bytes, sha256 %s)\n";
-inline constexpr const char* kVerifiedFrom = "%s carries exactly %s (%s bytes, sha256 %s), and rebuilds it from %s\n";
+inline constexpr const char* kVerifiedApplied = "  base %sapplied to %s: gives exactly %s\n";
+inline constexpr const char* kVerifiedChecked =
+    "  base %spatch matches its SHA-256 (not applied: give it with --from)\n";
+inline constexpr const char* kVerifiedUnchecked =
+    "  base %snot checked: a version 1 patch set records no patch digests (give it with --from)\n";
 inline constexpr const char* kCarriedLine = "  carried      %s bytes  sha256 %s\n";
 inline constexpr const char* kGivenLine = "  given        %s bytes  sha256 %s\n";
-// setup's summary: the output, its size, then what it carries.
-inline constexpr const char* kSetupSummary = "%s: %s bytes, carrying %s bytes, crc32 %s, sha256 %s\n";
+// The one line of pack and unpack.
+inline constexpr const char* kPackSummary = "%s: %s bytes, %s packed from %s bytes\n";
+inline constexpr const char* kPackSummaryChecksum =
+    "%s: %s bytes, %s packed from %s bytes; its integrity record in %s\n";
+inline constexpr const char* kUnpackSummary = "%s: %s bytes, the build %s carries\n";
+inline constexpr const char* kUnpackSummaryFrom = "%s: %s bytes, the build %s carries, rebuilt from %s\n";
+// setup's summary: the output and its size, the game build it carries
+// (path, size, CRC-32, SHA-256), and how: packed into a container of a
+// size, or as patches from a number of earlier builds (kEarlierBuild...)
+// in a patch set of a size, and with --full the container too.
+inline constexpr const char* kSetupSummary =
+    "%s: %s bytes, carrying %s (%s bytes, crc32 %s, sha256 %s) packed into %s bytes\n";
 inline constexpr const char* kPatchSetupSummary =
-    "%s: %s bytes, patching from %s earlier build(s) (patch set %s bytes) to %s bytes, crc32 %s, sha256 %s\n";
+    "%s: %s bytes, carrying patches to %s (%s bytes, crc32 %s, sha256 %s) from %s (patch set %s bytes)\n";
 inline constexpr const char* kPatchSetupSummaryWhole =
-    "%s: %s bytes, patching from %s earlier build(s) (patch set %s bytes, container %s bytes) to %s bytes, crc32 "
-    "%s, sha256 %s\n";
+    "%s: %s bytes, carrying patches to %s (%s bytes, crc32 %s, sha256 %s) from %s (patch set %s bytes), and "
+    "the whole build packed into %s bytes for any other file\n";
 
 }  // namespace packer_msg

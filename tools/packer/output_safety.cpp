@@ -9,11 +9,14 @@
 
 namespace {
 
-// The parent folder's identity, for outputs that do not exist yet.
-FileIdentity ParentOf(const std::string& path) {
-    auto parent = std::filesystem::u8path(path).parent_path();
-    return IdentifyFile(parent.empty() ? "." : parent.u8string());
+// The folder a path names its file in ("." when it names none).
+std::string FolderOf(const std::string& path) {
+    const auto parent = std::filesystem::u8path(path).parent_path();
+    return parent.empty() ? "." : parent.u8string();
 }
+
+// The parent folder's identity, for outputs that do not exist yet.
+FileIdentity ParentOf(const std::string& path) { return IdentifyFile(FolderOf(path)); }
 
 bool SameFile(const Named& a, const Named& b) {
     if (a.id.exists || b.id.exists)
@@ -37,6 +40,8 @@ void RequireDistinct(CommandContext& c, const std::vector<Named>& inputs, const 
         const Named& out = outputs[i];
         c.file = out.path;
         if (out.id.exists && !out.id.regular) throw Exception(packer_msg::kNotRegularOutput);
+        if (!out.id.exists && !ParentOf(out.path).directory)
+            throw Exception(FormatText(packer_msg::kFolderMissing, {FolderOf(out.path)}));
         for (const Named& in : inputs)
             if (SameFile(out, in)) throw Exception(FormatText(packer_msg::kSameFile, {in.path}));
         for (std::size_t j = 0; j < i; ++j)
@@ -48,11 +53,11 @@ void RequireReplaceable(CommandContext& c, const std::string& path, bool force, 
     const FileIdentity id = IdentifyFile(path);
     if (force || !id.exists || !id.regular) return;
     c.file = path;
+    if (id.readOnly) throw Exception(packer_msg::kOutputReadOnly);
     const FileKind kind = KindOfFile(path);
     for (FileKind k : refused) {
         if (k != kind) continue;
         if (kind == FileKind::kProgram) throw Exception(packer_msg::kOutputIsProgram);
-        throw Exception(FormatText(packer_msg::kOutputExists,
-                                   {kind == FileKind::kSetup ? packer_msg::kKindSetup : packer_msg::kKindContainer}));
+        throw Exception(FormatText(packer_msg::kOutputExists, {KindName(kind)}));
     }
 }

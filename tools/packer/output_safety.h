@@ -2,8 +2,9 @@
 // anything is written: no output may be an input or another output (the
 // same file, whatever the paths), an input may not be a folder nor an
 // output something other than a regular file, and an existing output that
-// looks like a mistake (a program, a SETUP.exe or a container where the
-// command writes something else; file_kind.h) is left alone unless --force.
+// looks like a mistake (read-only, or a program, a SETUP.exe or a container
+// where the command writes something else; file_kind.h) is left alone unless
+// --force.
 #pragma once
 
 #include <string>
@@ -22,10 +23,10 @@ struct Named {
 Named Identify(const std::string& path);
 
 // Refuses, before anything is written, an input that is a folder, an output
-// that is not a regular file, and any output that is an input or another
-// output. A failure names its file in `c`.
+// that is not a regular file or whose folder does not exist, and any output
+// that is an input or another output. A failure names its file in `c`.
 void RequireDistinct(CommandContext& c, const std::vector<Named>& inputs, const std::vector<Named>& outputs);
 
-// Refuses to replace an existing output of one of the `refused` kinds,
-// unless `force`.
+// Refuses to replace an existing output that is read-only or of one of the
+// `refused` kinds, unless `force`.
 void RequireReplaceable(CommandContext& c, const std::string& path, bool force, std::vector<FileKind> refused);

@@ -1,8 +1,9 @@
 // pack: a file into the container OUT and, with --checksum, its integrity
-// record into SUMFILE.
+// record into SUMFILE. Ends with one line: the container and its size.
 #include "command_context.h"
 #include "command_output.h"
 #include "encoder.h"
+#include "message_format.h"
 #include "messages.h"
 #include "output_safety.h"
 #include "progress.h"
@@ -17,7 +18,13 @@ void Pack(CommandContext& c, const std::string& in, const std::string& out, cons
     const ByteVector data = ReadShowingProgress(c, in, RequirePackableSize);
     if (data.empty()) throw Exception(packer_msg::kEmptyInput);
     const ByteVector container = PackShowingProgress(c, in, data);
-    if (!sum) return WriteOutputs(c, {{out, container}});
+    if (!sum) {
+        WriteOutputs(c, {{out, container}});
+        c.out << FormatText(packer_msg::kPackSummary, {out, Grouped(container.size()), in, Grouped(data.size())});
+        return;
+    }
     const auto record = MakeChecksumRecord(data.data(), data.size());
     WriteOutputs(c, {{out, container}, {*sum, ByteVector(record.begin(), record.end())}});
+    c.out << FormatText(packer_msg::kPackSummaryChecksum,
+                        {out, Grouped(container.size()), in, Grouped(data.size()), *sum});
 }

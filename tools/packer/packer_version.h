@@ -1,6 +1,6 @@
 // The kit version the packer reports (packer --version): the build defines
 // UPDATER_KIT_VERSION for the whole kit from the VERSION file
-// (cmake/kit_version.cmake).
+// (cmake/release_version.cmake).
 #pragma once
 
 inline constexpr const char* kPackerVersion = UPDATER_KIT_VERSION;

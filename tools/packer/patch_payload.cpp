@@ -16,6 +16,12 @@ namespace {
 
 [[noreturn]] void Damaged(const std::string& why) { throw Exception(FormatText(packer_msg::kPayloadDamaged, {why})); }
 
+Sha256Digest DigestAt(const std::uint8_t* sha256) {
+    Sha256Digest digest;
+    std::copy(sha256, sha256 + digest.size(), digest.begin());
+    return digest;
+}
+
 }  // namespace
 
 payload::BuildIdentity IdentityOf(const ByteVector& build) {
@@ -25,11 +31,7 @@ payload::BuildIdentity IdentityOf(const ByteVector& build) {
     return identity;
 }
 
-std::string HexOf(const payload::BuildIdentity& identity) {
-    Sha256Digest digest;
-    std::copy(identity.sha256, identity.sha256 + payload::kSha256Size, digest.begin());
-    return HexDigest(digest);
-}
+std::string HexOf(const payload::BuildIdentity& identity) { return HexDigest(DigestAt(identity.sha256)); }
 
 ByteVector MakePatchSet(const ByteVector& fresh, const std::vector<ByteVector>& bases, const BaseProgressFn& progress) {
     std::vector<payload::BuildIdentity> identities;
@@ -50,9 +52,12 @@ payload::PatchSet ReadCarriedPatchSet(const SetupContents& contents) {
         Damaged(packer_msg::kPatchSetMalformed);
     for (std::size_t i = 0; i < set.bases.size(); ++i) {
         std::uint32_t oldSize = 0, newSize = 0;
-        if (!ReadPatchSizes(set.bases[i].patch, set.bases[i].patchSize, oldSize, newSize) ||
-            oldSize != set.bases[i].identity.size || newSize != set.target.size)
+        const payload::PatchSetBase& base = set.bases[i];
+        if (!ReadPatchSizes(base.patch, base.patchSize, oldSize, newSize) || oldSize != base.identity.size ||
+            newSize != set.target.size)
             Damaged(FormatText(packer_msg::kPatchDamaged, {std::to_string(i + 1)}));
+        if (base.patchSha256 && Sha256Of(base.patch, base.patchSize) != DigestAt(base.patchSha256))
+            Damaged(FormatText(packer_msg::kPatchDigestMismatch, {std::to_string(i + 1)}));
     }
     if (contents.checksumRecord.size() != std::size_t(payload::kChecksumRecordSize)) Damaged(packer_msg::kRecordSize);
     const auto record = payload::ChecksumRecord::Read(contents.checksumRecord.data());

@@ -30,7 +30,8 @@ ByteVector MakePatchSet(const ByteVector& fresh, const std::vector<ByteVector>& 
 // The patch set a patch SETUP.exe carries, its patch pointers into
 // contents.patchSet. Throws Exception ("carries a damaged payload: ...")
 // when the set is malformed, a patch's header names other sizes than its
-// base's and the new build's, or the integrity record's length is not the
+// base's and the new build's, a patch does not match the SHA-256 the set
+// records of it (version 2), or the integrity record's length is not the
 // new build's.
 payload::PatchSet ReadCarriedPatchSet(const SetupContents& contents);
 

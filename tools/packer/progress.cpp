@@ -27,6 +27,8 @@ const char* PackStepName(PackStep step) {
 
 const char* PatchStepName(PatchStep step) {
     switch (step) {
+    case PatchStep::kAnalysing:
+        return packer_msg::kAnalysingStep;
     case PatchStep::kSorting:
         return packer_msg::kSortingStep;
     case PatchStep::kCoding:

@@ -1,10 +1,13 @@
 // setup: the SETUP.exe carrying a game build, made from the stub; with
 // --from, a patch SETUP.exe carrying patches from earlier builds (and with
-// --full the whole build too). Ends with one summary line.
+// --full the whole build too), and with --banner the update's own banner
+// lines. Ends with one summary line.
+#include "banner_text.h"
 #include "carried_build.h"
 #include "command_context.h"
 #include "command_output.h"
 #include "encoder.h"
+#include "file_kind.h"
 #include "message_format.h"
 #include "messages.h"
 #include "os_error.h"
@@ -12,14 +15,17 @@
 #include "patch_format.h"
 #include "progress.h"
 #include "setup_image.h"
+#include "setup_summary.h"
 
 namespace {
 
-// A game build as setup takes it: not empty, not a SETUP.exe, a Windows
-// program. `isSetup` is the refusal of a SETUP.exe.
-void RequireGameBuild(const ByteVector& data, const char* isSetup) {
-    if (data.empty()) throw Exception(packer_msg::kEmptyInput);
-    if (IsSetupImage(data)) throw Exception(isSetup);
+// A game build as setup takes it: not empty, not a SETUP.exe nor a
+// container, a Windows program. `empty` and `isOther` (given the kind) are
+// the refusals.
+void RequireGameBuild(const ByteVector& data, const char* empty, const char* isOther) {
+    if (data.empty()) throw Exception(empty);
+    if (const FileKind kind = KindOf(data); kind == FileKind::kSetup || kind == FileKind::kContainer)
+        throw Exception(FormatText(isOther, {KindName(kind)}));
     if (!IsWindowsProgram(data))
         throw Exception(HasPeHeaders(data) ? packer_msg::kNotProgram : packer_msg::kNotExecutable);
 }
@@ -33,7 +39,7 @@ std::vector<ByteVector> ReadBases(CommandContext& c, const std::string& payload,
     for (const std::string& path : from) {
         c.file = path;
         ByteVector old = ReadShowingProgress(c, path, RequirePackableSize);
-        RequireGameBuild(old, packer_msg::kBaseIsSetup);
+        RequireGameBuild(old, packer_msg::kEmptyBase, packer_msg::kBaseIsOther);
         if (old.size() > patchfmt::kMaxSize) throw Exception(packer_msg::kBuildTooLarge);
         if (old == fresh) throw Exception(FormatText(packer_msg::kBaseIsNew, {payload}));
         for (std::size_t i = 0; i < bases.size(); ++i)
@@ -56,15 +62,20 @@ ByteVector ReadStub(CommandContext& c, const std::string& stub, bool defaultStub
 }  // namespace
 
 void Setup(CommandContext& c, const std::string& payload, const std::string& out, const std::string& stub,
-           bool defaultStub, const std::vector<std::string>& from, bool full, bool force) {
+           bool defaultStub, const std::vector<std::string>& from, bool full, bool force, const std::string& banner) {
     std::vector<Named> inputs = {Identify(payload), Identify(stub)};
     for (const std::string& base : from) inputs.push_back(Identify(base));
+    if (!banner.empty()) inputs.push_back(Identify(banner));
     RequireDistinct(c, inputs, {Identify(out)});
     c.file = payload;
     const ByteVector data = ReadShowingProgress(c, payload, RequirePackableSize);
-    RequireGameBuild(data, packer_msg::kPayloadIsSetup);
+    RequireGameBuild(data, packer_msg::kEmptyInput, packer_msg::kPayloadIsOther);
     const std::vector<ByteVector> bases = ReadBases(c, payload, data, from);
-    RequireReplaceable(c, out, force, {FileKind::kProgram});
+    c.file = banner;
+    const ByteVector bannerLines =
+        banner.empty() ? ByteVector() : BannerResourceOf(ReadWholeFile(banner, RequirePackableSize));
+    const ByteVector* carriedBanner = banner.empty() ? nullptr : &bannerLines;
+    RequireReplaceable(c, out, force, {FileKind::kProgram, FileKind::kContainer});
     const ByteVector stubImage = ReadStub(c, stub, defaultStub);
     MakeSetupImage(stubImage, {}, {});  // a stub that cannot serve fails before the packing
     c.file = payload;
@@ -74,20 +85,9 @@ void Setup(CommandContext& c, const std::string& payload, const std::string& out
     const auto record = MakeChecksumRecord(data.data(), data.size());
     const ByteVector recordBytes(record.begin(), record.end());
     c.file = stub;
-    const ByteVector image = bases.empty()
-                                 ? MakeSetupImage(stubImage, container, recordBytes)
-                                 : MakePatchSetupImage(stubImage, set, recordBytes, whole ? &container : nullptr);
+    const ByteVector image =
+        bases.empty() ? MakeSetupImage(stubImage, container, recordBytes, carriedBanner)
+                      : MakePatchSetupImage(stubImage, set, recordBytes, whole ? &container : nullptr, carriedBanner);
     WriteOutputs(c, {{out, image}});
-    const BuildDigest digest = DigestOf(data);
-    const std::string size = std::to_string(image.size()), built = std::to_string(digest.size),
-                      crc = CrcText(digest.crc32);
-    if (bases.empty())
-        c.out << FormatText(packer_msg::kSetupSummary, {out, size, built, crc, digest.sha256});
-    else if (!whole)
-        c.out << FormatText(packer_msg::kPatchSetupSummary, {out, size, std::to_string(bases.size()),
-                                                             std::to_string(set.size()), built, crc, digest.sha256});
-    else
-        c.out << FormatText(packer_msg::kPatchSetupSummaryWhole,
-                            {out, size, std::to_string(bases.size()), std::to_string(set.size()),
-                             std::to_string(container.size()), built, crc, digest.sha256});
+    c.out << SetupSummary({out, payload, image.size(), DigestOf(data), bases.size(), set.size(), container.size()});
 }

@@ -1,6 +1,7 @@
 // unpack: the build a container or SETUP.exe carries, decoded by the
 // updater's own decoder; a patch SETUP.exe without the whole build rebuilds
-// it from one of its bases (--from).
+// it from one of its bases (--from). Ends with one line: the output and its
+// size.
 #include "carried_build.h"
 #include "command_context.h"
 #include "command_output.h"
@@ -14,16 +15,16 @@
 #include "patch_payload.h"
 #include "payload_format.h"
 #include "resumed_input.h"
-#include "setup_image.h"
+#include "setup_file.h"
 
 namespace {
 
 // Decodes, telling a malformed or cut-short container (or an input that
 // failed to read) from a failure to write.
-void DecodeContainer(CommandContext& c, const std::string& in, const std::string& out, InputFile& input,
-                     const std::function<void(TStream&)>& decode) {
+std::uint64_t DecodeContainer(CommandContext& c, const std::string& in, const std::string& out, InputFile& input,
+                              const std::function<void(TStream&)>& decode) {
     try {
-        DecodeInto(c, in, out, decode);
+        return DecodeInto(c, in, out, decode);
     } catch (const EReadError&) {
         c.file = in;
         input.Check();
@@ -33,18 +34,19 @@ void DecodeContainer(CommandContext& c, const std::string& in, const std::string
 
 // A container in memory, with the decoder's spare bytes after it. With
 // `fromGiven`, --from was given, which no container takes.
-void DecodeFromMemory(CommandContext& c, const std::string& in, const std::string& out, InputFile& input,
-                      const std::uint8_t* container, std::size_t size, bool fromGiven) {
+std::uint64_t DecodeFromMemory(CommandContext& c, const std::string& in, const std::string& out, InputFile& input,
+                               const std::uint8_t* container, std::size_t size, bool fromGiven) {
     RequireContainer(container, size, size);
     if (fromGiven) throw Exception(packer_msg::kFromNeedsPatches);
-    DecodeContainer(c, in, out, input, [&](TStream& writer) { DecodePayloadFromMemory(container, size, writer); });
+    return DecodeContainer(c, in, out, input,
+                           [&](TStream& writer) { DecodePayloadFromMemory(container, size, writer); });
 }
 
 // A file that does not start like a program: a container or nothing the
 // packer unpacks. A regular file is refused by its header and size before
 // anything more is read.
-void UnpackContainer(CommandContext& c, const std::string& in, const std::string& out, InputFile& input,
-                     ByteVector head, bool fromGiven) {
+std::uint64_t UnpackContainer(CommandContext& c, const std::string& in, const std::string& out, InputFile& input,
+                              ByteVector head, bool fromGiven) {
     if (input.Regular()) RequireContainer(head.data(), head.size(), input.Size());
     if (!input.Regular() && HasContainerMarks(head.data(), head.size())) {
         // A pipe whose header carries the marks is decoded as it arrives;
@@ -61,7 +63,37 @@ void UnpackContainer(CommandContext& c, const std::string& in, const std::string
     ByteVector read = ReadToEnd(input, RequirePackableSize, std::move(head));
     const std::size_t size = read.size();
     read.resize(size + payload::kSpareInputBytes, 0);
-    DecodeFromMemory(c, in, out, input, read.data(), size, fromGiven);
+    return DecodeFromMemory(c, in, out, input, read.data(), size, fromGiven);
+}
+
+// The build written to `out`, from the file `in` with `head` read.
+std::uint64_t UnpackFile(CommandContext& c, const std::string& in, const std::string& out, const std::string& from,
+                         InputFile& input, ByteVector head) {
+    if (!MayBeProgram(head)) return UnpackContainer(c, in, out, input, std::move(head), !from.empty());
+    ByteVector image = ReadToEnd(input, RequirePackableSize, std::move(head));
+    if (!HasPeHeaders(image)) {
+        // A container whose signature happens to be the DOS header's, or
+        // nothing the packer unpacks.
+        const std::size_t size = image.size();
+        image.resize(size + payload::kSpareInputBytes, 0);
+        return DecodeFromMemory(c, in, out, input, image.data(), size, !from.empty());
+    }
+    const SetupContents contents = ReadSetupOrStub(image);
+    RequirePayload(contents);
+    if (from.empty() || !contents.hasPatchSet) {
+        if (!from.empty()) throw Exception(packer_msg::kFromNeedsPatches);
+        if (!contents.hasContainer) throw Exception(packer_msg::kNoWholeBuild);
+        return DecodeInto(c, in, out, [&](TStream& writer) { DecodeCarried(contents, writer); });
+    }
+    const payload::PatchSet set = ReadCarriedPatchSet(contents);
+    c.file = from;
+    const ByteVector old = ReadWholeFile(from, RequirePackableSize);
+    const int index = BaseIndex(set, old);
+    if (index < 0) throw Exception(FormatText(packer_msg::kNotABase, {in}));
+    c.file = in;
+    const ByteVector fresh = RebuildFromBase(set, contents, std::size_t(index), old);
+    WriteOutputs(c, {{out, fresh}});
+    return fresh.size();
 }
 
 }  // namespace
@@ -76,31 +108,9 @@ void Unpack(CommandContext& c, const std::string& in, const std::string& out, co
     ByteVector head(payload::kHeaderSize);
     head.resize(input.Read(head.data(), head.size()));
     input.Check();
-    if (!MayBeProgram(head)) return UnpackContainer(c, in, out, input, std::move(head), !from.empty());
-    ByteVector image = ReadToEnd(input, RequirePackableSize, std::move(head));
-    if (!HasPeHeaders(image) && FitAsContainer(image.data(), image.size(), image.size()) == ContainerFit::kContainer) {
-        // A container whose signature happens to be the DOS header's.
-        const std::size_t size = image.size();
-        image.resize(size + payload::kSpareInputBytes, 0);
-        return DecodeFromMemory(c, in, out, input, image.data(), size, !from.empty());
-    }
-    SetupContents contents;
-    try {
-        contents = ReadSetupContents(image);
-    } catch (const PeError& e) {
-        throw Exception(FormatText(packer_msg::kNeitherBecause, {e.Message()}));
-    }
-    if (from.empty() || !contents.hasPatchSet) {
-        if (!from.empty()) throw Exception(packer_msg::kFromNeedsPatches);
-        if (!contents.hasContainer) throw Exception(packer_msg::kNoWholeBuild);
-        return DecodeInto(c, in, out, [&](TStream& writer) { DecodeCarried(contents, writer); });
-    }
-    const payload::PatchSet set = ReadCarriedPatchSet(contents);
-    c.file = from;
-    const ByteVector old = ReadWholeFile(from, RequirePackableSize);
-    const int index = BaseIndex(set, old);
-    if (index < 0) throw Exception(FormatText(packer_msg::kNotABase, {in}));
-    c.file = in;
-    const ByteVector fresh = RebuildFromBase(set, contents, std::size_t(index), old);
-    WriteOutputs(c, {{out, fresh}});
+    const std::uint64_t size = UnpackFile(c, in, out, from, input, std::move(head));
+    if (from.empty())
+        c.out << FormatText(packer_msg::kUnpackSummary, {out, Grouped(size), in});
+    else
+        c.out << FormatText(packer_msg::kUnpackSummaryFrom, {out, Grouped(size), in, from});
 }

@@ -76,7 +76,7 @@ std::size_t TBackgroundWriter::Write(const void* buffer, std::size_t count) {
 void TBackgroundWriter::Finish() {
     std::unique_lock<std::mutex> lock(state_->mutex);
     state_->WaitIdle(lock);
-    if (state_->failed) throw EWriteError(msg::kWriteError);
+    if (state_->failed) throw EWriteError(kit_text::kWriteError);
 }
 
 std::size_t TBackgroundWriter::Read(void*, std::size_t) { return 0; }

@@ -58,7 +58,12 @@ OutputFile::OutputFile(const std::string& target) : target_(OutputTarget(target)
     temp_ = TempPathFor(target_, CurrentProcessId());
     std::uint32_t error = 0;
     file_ = CreateTempFile(temp_, target_, error);
-    if (!file_) throw FileError(FormatMessage1(packer_os_msg::kCannotMakeTemp, temp_.substr(NameStart(temp_))), error);
+    if (!file_) {
+        const std::size_t nameAt = NameStart(target_);
+        if (nameAt == 0) throw FileError(packer_os_msg::kCannotWriteHere, error);
+        throw FileError(FormatMessage1(packer_os_msg::kCannotWriteIn, target_.substr(0, nameAt > 1 ? nameAt - 1 : 1)),
+                        error);
+    }
     open_ = true;
     interruptSlot_ = RegisterTempFile(temp_);
 }

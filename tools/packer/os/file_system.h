@@ -34,6 +34,7 @@ struct FileIdentity {
     bool exists = false;
     bool regular = false;
     bool directory = false;
+    bool readOnly = false;     // POSIX: its owner may not write it; Windows: its read-only attribute
     std::uint64_t device = 0;  // with `index`, the same for every path to one file
     std::uint64_t index = 0;
 };

@@ -43,6 +43,7 @@ FileIdentity IdentifyFile(const std::string& path) {
     id.exists = true;
     id.regular = S_ISREG(st.st_mode);
     id.directory = S_ISDIR(st.st_mode);
+    id.readOnly = (st.st_mode & S_IWUSR) == 0;
     id.device = std::uint64_t(st.st_dev);
     id.index = std::uint64_t(st.st_ino);
     return id;

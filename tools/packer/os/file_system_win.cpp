@@ -27,6 +27,7 @@ FileIdentity IdentifyFile(const std::string& path) {
     if (::GetFileInformationByHandle(h.Get(), &info)) {
         id.exists = true;
         id.directory = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+        id.readOnly = (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0;
         id.regular = !id.directory && ::GetFileType(h.Get()) == FILE_TYPE_DISK;
         id.device = info.dwVolumeSerialNumber;
         id.index = std::uint64_t(info.nFileIndexHigh) << 32 | info.nFileIndexLow;
@@ -115,9 +116,21 @@ std::uint32_t FlushToDisk(std::intptr_t file) { return ResultOf(::FlushFileBuffe
 
 std::uint32_t CloseFile(std::intptr_t file) { return ResultOf(::CloseHandle(reinterpret_cast<HANDLE>(file))); }
 
+// A read-only target (replaced only with --force) is replaced all the same
+// and its successor made read-only, as a replaced file keeps its
+// permissions on POSIX.
 std::uint32_t RenameOver(const std::string& from, const std::string& to) {
-    return ResultOf(::MoveFileExW(Utf8ToWide(from).c_str(), Utf8ToWide(to).c_str(),
-                                  MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH));
+    const std::wstring target = Utf8ToWide(to);
+    const DWORD attributes = ::GetFileAttributesW(target.c_str());
+    const bool readOnly = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY);
+    if (readOnly) ::SetFileAttributesW(target.c_str(), attributes & ~DWORD(FILE_ATTRIBUTE_READONLY));
+    const std::uint32_t error = ResultOf(
+        ::MoveFileExW(Utf8ToWide(from).c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH));
+    if (readOnly) {
+        const DWORD now = ::GetFileAttributesW(target.c_str());
+        if (now != INVALID_FILE_ATTRIBUTES) ::SetFileAttributesW(target.c_str(), now | FILE_ATTRIBUTE_READONLY);
+    }
+    return error;
 }
 
 void RemoveFile(const std::string& path) { ::DeleteFileW(Utf8ToWide(path).c_str()); }

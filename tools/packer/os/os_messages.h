@@ -10,7 +10,9 @@ inline constexpr const char* kCannotOpen = "cannot open";
 inline constexpr const char* kCannotRead = "cannot read";
 inline constexpr const char* kCannotWrite = "cannot write (it is left as it was)";
 inline constexpr const char* kCannotReplace = "cannot be replaced (it is left as it was)";
-inline constexpr const char* kCannotMakeTemp = "cannot make its temporary file %s beside it";
+// Its temporary file cannot be made in its folder.
+inline constexpr const char* kCannotWriteIn = "cannot write in folder %s";
+inline constexpr const char* kCannotWriteHere = "cannot write in the current folder";
 // Written by the interrupt handler as it stands.
 inline constexpr char kInterrupted[] = "packer: interrupted; the unfinished output was removed\n";
 

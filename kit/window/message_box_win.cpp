@@ -6,6 +6,7 @@
 #include "message_box.h"
 
 #include "modal_windows.h"
+#include "screen.h"
 #include "text.h"
 #include "win_handles.h"
 
@@ -22,8 +23,8 @@ LRESULT CALLBACK CentreBoxHook(int code, WPARAM wParam, LPARAM lParam) {
         if (box != centredBox && lstrcmpW(cls, L"#32770") == 0) {
             RECT r;
             ::GetWindowRect(box, &r);
-            int x = CentredOffset(::GetSystemMetrics(SM_CXSCREEN), r.right - r.left);
-            int y = CentredOffset(::GetSystemMetrics(SM_CYSCREEN), r.bottom - r.top);
+            int x = CentredOffset(Screen->Width(), r.right - r.left);
+            int y = CentredOffset(Screen->Height(), r.bottom - r.top);
             ::SetWindowPos(box, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
             centredBox = box;
         }

@@ -1,4 +1,4 @@
-# The publisher's kit version, from the top-level VERSION file: the variable
+# The release kit's version, from the top-level VERSION file: the variable
 # UPDATER_KIT_VERSION for configured files (the stub's version resource) and
 # the macro UPDATER_KIT_VERSION="x.y.z" for every compiled source.
 file(STRINGS ${PROJECT_SOURCE_DIR}/VERSION UPDATER_KIT_VERSION LIMIT_COUNT 1)

@@ -32,7 +32,7 @@ void RegisterFormClass(const std::wstring& className, bool withIcon) {
     wc.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
     wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
     wc.lpszClassName = className.c_str();
-    if (!::RegisterClassExW(&wc)) throw Exception(FormatMessage1(msg::kWindowClassFailed, "TForm"));
+    if (!::RegisterClassExW(&wc)) throw Exception(FormatMessage1(kit_text::kWindowClassFailed, "TForm"));
 }
 
 // Controls in creation order: those without a tab stop as written, then the
@@ -53,7 +53,7 @@ std::vector<const ControlDesc*> CreationOrder(const FormDesc& desc) {
 
 }  // namespace
 
-TForm::TForm(TFormOwner* owner) : application_(owner) {}
+TForm::TForm(TFormOwner* owner) : owner_(owner) {}
 
 TForm::~TForm() {
     // The window goes first, while the controls its messages reach still exist.
@@ -65,7 +65,7 @@ void TForm::LoadFromResource(const char* resourceName, const std::vector<FieldBi
     FormDesc desc = ParseFormResource(LoadResourceText(resourceName), resourceName);
     Build(desc);
     Bind(desc, resourceName, fields, handlers);
-    application_->Dispatch(OnCreate, this);
+    owner_->Dispatch(OnCreate, this);
 }
 
 void TForm::Build(const FormDesc& desc) {
@@ -87,17 +87,17 @@ void TForm::Build(const FormDesc& desc) {
         width = r.right - r.left;
         height = r.bottom - r.top;
     }
-    TForm* mainForm = application_->MainForm();
+    TForm* mainForm = owner_->MainForm();
     HWND owner = mainForm ? mainForm->Handle() : nullptr;
     hwnd_ = ::CreateWindowExW(exStyle, className.c_str(), Utf8ToWide(desc.caption).c_str(), style, desc.left, desc.top,
                               width, height, owner, nullptr, ::GetModuleHandleW(nullptr), this);
-    if (!hwnd_) throw Exception(FormatMessage1(msg::kWindowFailed, desc.className));
+    if (!hwnd_) throw Exception(FormatMessage1(kit_text::kWindowFailed, desc.className));
 
     if (!desc.fontName.empty()) {
         font_.Reset(::CreateFontW(desc.fontHeight, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
                                   static_cast<BYTE>(desc.fontCharset), OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
                                   DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, Utf8ToWide(desc.fontName).c_str()));
-        if (!font_) throw Exception(msg::kFontFailed);
+        if (!font_) throw Exception(kit_text::kFontFailed);
         ::SendMessageW(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(font_.Get()), FALSE);
     }
     HFONT font = static_cast<HFONT>(font_.Get());
@@ -115,7 +115,7 @@ void TForm::Build(const FormDesc& desc) {
 void TForm::Bind(const FormDesc& desc, const std::string& resourceName, const std::vector<FieldBinding>& fields,
                  const std::vector<HandlerBinding>& handlers) {
     auto fail = [&](const std::string& what) {
-        throw EFormResourceError(FormatMessage1(msg::kFormMalformed, resourceName) + " (" + what + ")");
+        throw EFormResourceError(FormatMessage1(kit_text::kFormMalformed, resourceName) + " (" + what + ")");
     };
     for (const auto& field : fields) {
         auto it =
@@ -157,9 +157,9 @@ void TForm::SetTop(int top) {
 
 void TForm::Show() {
     if (Visible()) return;
-    application_->Dispatch(OnShow, this);
-    bool isMain = application_->MainForm() == this;
-    if (isMain && application_->Terminated()) return;  // closed by its own show event
+    owner_->Dispatch(OnShow, this);
+    bool isMain = owner_->MainForm() == this;
+    if (isMain && owner_->Terminated()) return;  // closed by its own show event
     // The first showing of the main form follows the show command the
     // program was started with.
     ::ShowWindow(hwnd_, isMain && !shownOnce_ ? SW_SHOWDEFAULT : SW_SHOW);
@@ -170,20 +170,20 @@ void TForm::Show() {
 void TForm::Close() {
     if (inModalShow_) {
         modalResult_ = mrCancel;
-    } else if (application_->MainForm() == this) {
-        application_->Terminate();
+    } else if (owner_->MainForm() == this) {
+        owner_->Terminate();
     } else {
         ::ShowWindow(hwnd_, SW_HIDE);
     }
 }
 
 TModalResult TForm::ShowModal() {
-    if (Visible() || inModalShow_) throw Exception(msg::kModalWhileShown);
+    if (Visible() || inModalShow_) throw Exception(kit_text::kModalWhileShown);
     std::optional<DisabledTaskWindows> disabled(std::in_place, hwnd_);
     inModalShow_ = true;
     modalResult_ = mrNone;
     Show();
-    while (modalResult_ == mrNone && !application_->Terminated()) application_->HandleMessage();
+    while (modalResult_ == mrNone && !owner_->Terminated()) owner_->HandleMessage();
     // Enable the others before hiding, so that activation returns to them.
     disabled.reset();
     ::ShowWindow(hwnd_, SW_HIDE);
@@ -203,7 +203,7 @@ LRESULT TForm::HandleMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPar
         if (HIWORD(wParam) == BN_CLICKED) {
             auto* button = dynamic_cast<TButton*>(FindControl(reinterpret_cast<HWND>(lParam)));
             // A disabled or hidden button cannot be pressed, whatever message arrives.
-            if (button && button->Enabled() && button->Visible()) application_->Dispatch(button->OnClick, button);
+            if (button && button->Enabled() && button->Visible()) owner_->Dispatch(button->OnClick, button);
         }
         return 0;
     case WM_CLOSE: {

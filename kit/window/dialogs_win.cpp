@@ -6,6 +6,6 @@
 #include "message_box.h"
 
 int MessageDlg(const std::string& text, TMsgDlgType, std::initializer_list<TMsgDlgBtn>, int) {
-    ShowMessageBox(text, msg::kInformationCaption, MB_OK | MB_ICONINFORMATION);
+    ShowMessageBox(text, kit_text::kInformationCaption, MB_OK | MB_ICONINFORMATION);
     return mrOk;
 }

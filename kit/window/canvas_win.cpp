@@ -15,7 +15,7 @@ TCanvas::TCanvas(int width, int height) : width_(width), height_(height) {
     info.bmiHeader.biCompression = BI_RGB;
     void* bits = nullptr;
     bitmap_.Reset(::CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
-    if (!dc_ || !bitmap_) throw Exception(msg::kBitmapFailed);
+    if (!dc_ || !bitmap_) throw Exception(kit_text::kBitmapFailed);
     bitmapSelection_.emplace(dc_.Get(), bitmap_.Get());
     RECT all = {0, 0, width_, height_};
     ::FillRect(dc_.Get(), &all, static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH)));
@@ -26,7 +26,7 @@ TCanvas::~TCanvas() = default;
 void TCanvas::FillRect(const RECT& rect) {
     if (Brush.Style == bsClear) return;
     UniqueGdiObject brush(::CreateSolidBrush(Brush.Color));
-    if (!brush) throw Exception(msg::kBrushFailed);
+    if (!brush) throw Exception(kit_text::kBrushFailed);
     ::FillRect(dc_.Get(), &rect, static_cast<HBRUSH>(brush.Get()));
     Changed();
 }
@@ -39,7 +39,7 @@ HFONT TCanvas::CurrentFont() {
         UniqueGdiObject made(::CreateFontW(Font.Height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
                                            static_cast<BYTE>(Font.Charset), OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
                                            DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, face.c_str()));
-        if (!made) throw Exception(msg::kFontFailed);
+        if (!made) throw Exception(kit_text::kFontFailed);
         fontSelection_.reset();  // the DC's own font back: the old one may go
         font_ = std::move(made);
         fontSelection_.emplace(dc_.Get(), font_.Get());

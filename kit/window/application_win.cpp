@@ -1,9 +1,7 @@
 // The application object and its message loop.
 #include "application.h"
 
-#include "app_text.h"
 #include "app_title.h"
-#include "message_box.h"
 #include "window_thunk.h"
 
 namespace {
@@ -75,9 +73,7 @@ void TApplication::Terminate() {
 
 std::string TApplication::Title() const { return ApplicationTitle(); }
 
-void TApplication::ShowException(const Exception& e) {
-    ShowMessageBox(WithClosingPeriod(e.Message()), Title(), MB_OK | MB_ICONSTOP);
-}
+void TApplication::ShowException(const Exception& e) { ShowExceptionBox(e.Message()); }
 
 void TApplication::Dispatch(const TNotifyEvent& handler, TObject* sender) {
     if (!handler) return;

@@ -1,0 +1,21 @@
+// The encoder's side of the reference stage (patch_format.h, version 2):
+// the map of OLD's RVAs to NEW's that the patch carries, found from the
+// references of both images, and the stage block that states it.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "exe_stage.h"
+
+namespace patchenc {
+
+// The stage for a pair: false when OLD and NEW are not both PE images of
+// one kind, or memory ran out; then stage is unchanged.
+bool PlanStage(const std::uint8_t* old, std::uint32_t oldSize, const std::uint8_t* now, std::uint32_t newSize,
+               exe::Stage& stage);
+
+// Appends the stage's block as the applier reads it (exe::Stage::Read).
+void WriteStage(const exe::Stage& stage, std::vector<std::uint8_t>& out);
+
+}  // namespace patchenc

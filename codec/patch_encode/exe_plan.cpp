@@ -31,7 +31,9 @@ constexpr std::uint32_t kSeed = 16;        // bytes a match starts from
 constexpr std::uint32_t kVoteLength = 32;  // a match this long pairs its references
 constexpr std::uint32_t kSandwiched = 2;   // votes a run between two of one shift needs to stay
 constexpr int kMaxTableBits = 25;
-constexpr std::size_t kSectionWeight = 3;  // votes for a section's start
+constexpr std::size_t kSectionWeight = 3;              // votes for a section's start
+constexpr std::uint32_t kReportMask = (1u << 20) - 1;  // positions between progress reports
+constexpr double kFindShare = 0.1;                     // finding both images' references; matching takes the rest
 
 struct Refs {
     exe::Image image;
@@ -69,7 +71,9 @@ struct Match {
     std::uint32_t now, old, length;
 };
 
-std::vector<Match> Matches(const std::vector<std::uint8_t>& oldBytes, const std::vector<std::uint8_t>& newBytes) {
+// Reports, when asked, the share of the positions of both images passed.
+std::vector<Match> Matches(const std::vector<std::uint8_t>& oldBytes, const std::vector<std::uint8_t>& newBytes,
+                           const std::function<void(double)>& progress) {
     std::vector<Match> out;
 
     const std::uint8_t *o = oldBytes.data(), *n = newBytes.data();
@@ -77,12 +81,19 @@ std::vector<Match> Matches(const std::vector<std::uint8_t>& oldBytes, const std:
     if (oldSize < kSeed || newSize < kSeed) return out;
     int bits = 10;
     while ((1u << bits) < oldSize / 2 && bits < kMaxTableBits) ++bits;
+    const double all = double(oldSize) + double(newSize);
     std::vector<std::uint32_t> table(std::size_t(1) << bits, 0);
-    for (std::uint32_t i = 0; i + kSeed <= oldSize; ++i)
+    for (std::uint32_t i = 0; i + kSeed <= oldSize; ++i) {
         if (!Flat(o + i)) table[Hash(o + i, bits)] = i + 1;
-    std::uint32_t p = 0, last = 0;
+        if (progress && (i & kReportMask) == kReportMask) progress(double(i) / all);
+    }
+    std::uint32_t p = 0, last = 0, reported = 0;
     std::int64_t delta = 0;
     while (p + kSeed <= newSize) {
+        if (progress && p - reported > kReportMask) {
+            progress((double(oldSize) + double(p)) / all);
+            reported = p;
+        }
         std::int64_t q = std::int64_t(p) + delta;
         const auto agrees = [&](std::int64_t at) {
             return at >= 0 && at + kSeed <= oldSize && std::memcmp(n + p, o + at, kSeed) == 0;
@@ -228,11 +239,16 @@ std::vector<Function> Functions(const std::uint8_t* bytes, const exe::Image& ima
 }  // namespace
 
 bool PlanStage(const std::uint8_t* old, std::uint32_t oldSize, const std::uint8_t* now, std::uint32_t newSize,
-               exe::Stage& stage) {
+               exe::Stage& stage, const std::function<void(double)>& progress) {
     Refs oldRefs, newRefs;
     if (!Find(old, oldSize, oldRefs) || !Find(now, newSize, newRefs) || oldRefs.image.is64 != newRefs.image.is64)
         return false;
-    std::vector<Vote> votes = Votes(oldRefs, newRefs, Matches(oldRefs.masked, newRefs.masked));
+    std::function<void(double)> matching;
+    if (progress) {
+        progress(kFindShare);
+        matching = [&progress](double done) { progress(kFindShare + (1 - kFindShare) * done); };
+    }
+    std::vector<Vote> votes = Votes(oldRefs, newRefs, Matches(oldRefs.masked, newRefs.masked, matching));
     std::vector<Run> entries = Entries(votes);
     if (oldRefs.image.is64) {
         // The exception tables pair up by where the map takes each function.

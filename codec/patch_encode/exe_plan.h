@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "exe_stage.h"
@@ -11,9 +12,11 @@
 namespace patchenc {
 
 // The stage for a pair: false when OLD and NEW are not both PE images of
-// one kind, or memory ran out; then stage is unchanged.
+// one kind, or memory ran out; then stage is unchanged. Tells `progress`
+// now and then the share of the planning done, 0 to 1, rising (most of it
+// matching the two masked images, a share for each of their positions).
 bool PlanStage(const std::uint8_t* old, std::uint32_t oldSize, const std::uint8_t* now, std::uint32_t newSize,
-               exe::Stage& stage);
+               exe::Stage& stage, const std::function<void(double)>& progress = {});
 
 // Appends the stage's block as the applier reads it (exe::Stage::Read).
 void WriteStage(const exe::Stage& stage, std::vector<std::uint8_t>& out);

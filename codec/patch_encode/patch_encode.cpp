@@ -303,8 +303,12 @@ std::vector<std::uint8_t> EncodePatch(const std::uint8_t* old, std::size_t oldSi
     std::vector<std::uint8_t> relocated;
     bool staging = false;
     if (options.exeStage != ExeStage::kOff) {
-        if (options.progress) options.progress(PatchStep::kAnalysing, 0);
-        if (patchenc::PlanStage(old, header.oldSize, newData, header.newSize, stage)) {
+        std::function<void(double)> analysing;
+        if (options.progress) {
+            options.progress(PatchStep::kAnalysing, 0);
+            analysing = [&options](double done) { options.progress(PatchStep::kAnalysing, done); };
+        }
+        if (patchenc::PlanStage(old, header.oldSize, newData, header.newSize, stage, analysing)) {
             relocated.assign(old, old + oldSize);
             staging = stage.Relocate(relocated.data(), header.oldSize);
         }

@@ -10,6 +10,9 @@
 #include "patch_set.h"
 #include "step_coder.h"
 
+#include "exe_image_builder.h"
+#include "exe_stage.h"
+
 #include "encoder.h"
 #include "exceptions.h"
 #include "gui_env.h"
@@ -85,4 +88,26 @@ Bytes PatchOfChangedBytes(const Bytes& old, const Bytes& fresh) {
     }
     coder.Flush();
     return out;
+}
+
+ExeRelease MakeExeRelease(bool is64, int functions) {
+    return {testpe::Build({is64, functions, -1, 0, 3}), testpe::Build({is64, functions, 40, 5000, 3})};
+}
+
+Bytes StagePatch(const Bytes& old, const Bytes& fresh) {
+    PatchOptions options;
+    options.exeStage = ExeStage::kOn;
+    return EncodePatch(old.data(), old.size(), fresh.data(), fresh.size(), options);
+}
+
+bool CarriesAMovingStage(const Bytes& patch) {
+    patchfmt::Header header;
+    if (patch.size() < patchfmt::kHeaderSize || !header.Read(patch.data()) || header.version != patchfmt::kVersionStage)
+        return false;
+    exe::Stage stage;
+    const std::uint8_t* p = patch.data() + patchfmt::kHeaderSize;
+    if (!stage.Read(p, patch.data() + patch.size())) return false;
+    for (std::uint32_t i = 0; i < stage.count; ++i)
+        if (stage.shifts[i] != 0) return true;
+    return false;
 }

@@ -1,6 +1,8 @@
 // Patch SETUP.exe files for the GUI tests, made as the packer will make
 // them: the built stub with a patch set, the new build's integrity record
-// and optionally its container (pe's MakePatchSetupImage).
+// and optionally its container (pe's MakePatchSetupImage); and the patches
+// they carry, among them patches between two releases of a PE program made
+// with the reference stage.
 #pragma once
 
 #include <cstdint>
@@ -20,3 +22,20 @@ std::wstring WritePatchSetup(const std::wstring& dir, const std::vector<Bytes>& 
 // for a test): each run of bytes NEW shares with OLD at the same place is a
 // copy from OLD, each changed byte a literal.
 Bytes PatchOfChangedBytes(const Bytes& old, const Bytes& fresh);
+
+// Two releases of a PE program (exe_image_builder.h) of `functions`
+// functions: x86-64 (PE32+) or x86 (PE32). In the new one the fortieth
+// function grew by 5000 bytes, so every function after it, the sections
+// after the code and the relocation table moved by more than a page, and
+// with them the targets of the calls, the pointers and (x86-64) the
+// RIP-relative loads and the function table.
+struct ExeRelease {
+    Bytes old, fresh;
+};
+ExeRelease MakeExeRelease(bool is64, int functions);
+
+// The patch from OLD to NEW made with the reference stage on; and whether a
+// patch carries the stage (format version 2) with a map that moves some of
+// OLD's addresses, so that applying it really relocates OLD.
+Bytes StagePatch(const Bytes& old, const Bytes& fresh);
+bool CarriesAMovingStage(const Bytes& patch);

@@ -3,6 +3,14 @@
 // none, refused with the updater's own boxes (or given the whole container
 // when the SETUP.exe carries it), and a running or read-only game refused as
 // a full update refuses it, the window staying with its buttons disabled.
+// Each for the sample game's builds and for two releases of an x86-64 and of
+// an x86 program whose code and data moved, patched with the reference
+// stage: the same cases run in the x86-64 and in the shipping i686 SETUP.exe.
+// The patch format's headers before <windows.h> (through scenario.h), whose
+// `far` and `near` macros would eat the names of its distance models.
+#include "patch_encode.h"
+
+#include "encoder.h"
 #include "patch_setup.h"
 #include "scenario.h"
 
@@ -23,14 +31,56 @@ const std::wstring kGameNotFoundText =
 
 Bytes OtherFile() { return Bytes(3000, 0x5A); }
 
+// The builds of a case, the patch between them, the container of the new
+// one, and a build of a program the patch is not for.
 struct Builds {
-    Bytes old, fresh, container;
+    Bytes old, fresh, container, patch, foreign;
 };
+
+struct Kind {
+    const char* name;
+    Builds (*make)();
+    bool stage;  // the patch must carry the reference stage
+};
+
 Builds SampleBuilds() {
-    Builds b{ReadBytes(Config().oldPayload), ReadBytes(Config().payload), SetupResource(L"EXE")};
+    Builds b{ReadBytes(Config().oldPayload), ReadBytes(Config().payload), SetupResource(L"EXE"), {}, {}};
     if (b.old.empty() || b.fresh.empty()) throw std::runtime_error("cannot read the sample game's builds");
+    b.patch = EncodePatch(b.old.data(), b.old.size(), b.fresh.data(), b.fresh.size());
+    b.foreign = MakeExeRelease(false, 400).old;
     return b;
 }
+
+// A release of a PE program and its patch with the reference stage; the
+// other architecture's earlier build is the foreign one.
+template <bool is64>
+Builds ExeReleaseBuilds() {
+    const ExeRelease r = MakeExeRelease(is64, 400);
+    Builds b{r.old, r.fresh, PackContainer(r.fresh.data(), r.fresh.size()), StagePatch(r.old, r.fresh),
+             MakeExeRelease(!is64, 400).old};
+    PatchOptions off;
+    off.exeStage = ExeStage::kOff;
+    std::printf("%s: patch of %zu bytes with the reference stage, %zu without (NEW %zu bytes)\n",
+                is64 ? "x86-64" : "x86", b.patch.size(),
+                EncodePatch(r.old.data(), r.old.size(), r.fresh.data(), r.fresh.size(), off).size(), r.fresh.size());
+    return b;
+}
+
+class PatchUpdate : public ::testing::TestWithParam<Kind> {
+protected:
+    void SetUp() override {
+        b = GetParam().make();
+        // Else the cases would pass on the patch without the stage.
+        if (GetParam().stage) {
+            ASSERT_TRUE(CarriesAMovingStage(b.patch)) << "the patch does not relocate OLD";
+        }
+    }
+    // A patch SETUP.exe in a fresh folder, carrying `container` when not null.
+    std::wstring Setup(const char* folder, const Bytes* container = nullptr) const {
+        return WritePatchSetup(ScratchDir(folder), {b.old}, b.fresh, container, {b.patch});
+    }
+    Builds b;
+};
 
 // Runs `exe` on the folder `gameDir` to its completion box, closes the box
 // with Enter and expects exit code 0.
@@ -53,10 +103,9 @@ void ExpectCompletion(const std::wstring& exe, const std::wstring& gameDir, cons
     EXPECT_EQ(setup->ExitCode(), 0u);
 }
 
-TEST(PatchUpdate, TheEarlierBuildIsPatchedAndOtherFilesGetTheCarriedContainer) {
-    const Builds b = SampleBuilds();
-    const std::wstring patchesOnly = WritePatchSetup(ScratchDir("patch-setup"), {b.old}, b.fresh, nullptr);
-    const std::wstring withContainer = WritePatchSetup(ScratchDir("patch-setup-full"), {b.old}, b.fresh, &b.container);
+TEST_P(PatchUpdate, TheEarlierBuildIsPatchedAndOtherFilesGetTheCarriedContainer) {
+    const std::wstring patchesOnly = Setup("patch-setup");
+    const std::wstring withContainer = Setup("patch-setup-full", &b.container);
     const struct {
         const char* name;
         std::wstring exe;
@@ -77,9 +126,8 @@ TEST(PatchUpdate, TheEarlierBuildIsPatchedAndOtherFilesGetTheCarriedContainer) {
     }
 }
 
-TEST(PatchUpdate, TheNewBuildAlreadyInstalledIsLeftAsItIs) {
-    const Builds b = SampleBuilds();
-    const std::wstring exe = WritePatchSetup(ScratchDir("patch-setup"), {b.old}, b.fresh, nullptr);
+TEST_P(PatchUpdate, TheNewBuildAlreadyInstalledIsLeftAsItIs) {
+    const std::wstring exe = Setup("patch-setup");
     const std::wstring dir = ScratchDir("patch-game");
     const std::wstring target = dir + L"OVAK.EXE";
     WriteBytes(target, b.fresh);
@@ -103,9 +151,8 @@ TEST(PatchUpdate, TheNewBuildAlreadyInstalledIsLeftAsItIs) {
 // A file the patch SETUP.exe cannot update, or cannot replace, and no
 // container carried: its box, the window staying with its buttons disabled,
 // the file kept as it was and nothing else written.
-TEST(PatchUpdate, AFileItCannotUpdateIsRefusedWithItsBoxAndKept) {
-    const Builds b = SampleBuilds();
-    const std::wstring exe = WritePatchSetup(ScratchDir("patch-setup"), {b.old}, b.fresh, nullptr);
+TEST_P(PatchUpdate, AFileItCannotUpdateIsRefusedWithItsBoxAndKept) {
+    const std::wstring exe = Setup("patch-setup");
     Bytes edited = b.old;  // the earlier build's size, one byte changed
     edited[edited.size() / 2] ^= 1;
     enum Hold { kFree, kRunning, kReadOnly };
@@ -119,6 +166,7 @@ TEST(PatchUpdate, AFileItCannotUpdateIsRefusedWithItsBoxAndKept) {
     } cases[] = {
         {"another file", OtherFile(), kFree, unknown},
         {"the earlier build's size, other bytes", edited, kFree, unknown},
+        {"another program's build", b.foreign, kFree, unknown},
         {"no file", std::nullopt, kFree, [](const std::wstring&) { return kGameNotFoundText; }},
         {"the earlier build, the game running", b.old, kRunning, cannotCreate},
         {"the earlier build, read-only", b.old, kReadOnly, cannotCreate},
@@ -165,5 +213,11 @@ TEST(PatchUpdate, AFileItCannotUpdateIsRefusedWithItsBoxAndKept) {
         EXPECT_EQ(setup->ExitCode(), 0u);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Releases, PatchUpdate,
+                         ::testing::Values(Kind{"SampleGame", SampleBuilds, false},
+                                           Kind{"X86_64WithTheStage", ExeReleaseBuilds<true>, true},
+                                           Kind{"X86WithTheStage", ExeReleaseBuilds<false>, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

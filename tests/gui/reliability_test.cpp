@@ -181,6 +181,23 @@ TEST(Kill, APatchedUpdateKilledAtAnyMomentLeavesTheOldOrTheNewFile) {
     KillAtMoments(exe, old, fresh, "large patched update");
 }
 
+// The same over a patch with the reference stage between two releases of an
+// x86-64 program of about 8 MiB, whose code and data moved past a grown
+// function: the SETUP.exe relocates the old file's references, applies the
+// patch, checks and writes the result. The builds share nearly everything
+// once relocated, so the encoder finds long matches all the way and the
+// patch is made in seconds.
+TEST(Kill, AnUpdatePatchedWithTheReferenceStageKilledAtAnyMomentLeavesTheOldOrTheNewFile) {
+    const ExeRelease r = MakeExeRelease(true, 30000);
+    const auto started = std::chrono::steady_clock::now();
+    const Bytes patch = StagePatch(r.old, r.fresh);
+    std::printf("stage patch of %zu bytes over %zu bytes made in %.0f ms\n", patch.size(), r.fresh.size(),
+                MsSince(started));
+    ASSERT_TRUE(CarriesAMovingStage(patch)) << "the patch does not relocate OLD";
+    const std::wstring exe = WritePatchSetup(ScratchDir("kill-setup"), {r.old}, r.fresh, nullptr, {patch});
+    KillAtMoments(exe, r.old, r.fresh, "large stage-patched update");
+}
+
 struct QueuedCloseCase {
     const char* name;
     bool holdTarget;           // a running game holds OVAK.EXE: the update fails

@@ -182,13 +182,14 @@ TEST(Kill, APatchedUpdateKilledAtAnyMomentLeavesTheOldOrTheNewFile) {
 }
 
 // The same over a patch with the reference stage between two releases of an
-// x86-64 program of about 8 MiB, whose code and data moved past a grown
+// x86-64 program of about 6 MB, whose code and data moved past a grown
 // function: the SETUP.exe relocates the old file's references, applies the
-// patch, checks and writes the result. The builds share nearly everything
-// once relocated, so the encoder finds long matches all the way and the
-// patch is made in seconds.
+// patch, checks and writes the result. Once relocated the builds share
+// nearly everything, so the encoder's parse takes long matches all the way;
+// most of its few seconds go to sorting the suffixes of both builds, which
+// is what bounds the size here.
 TEST(Kill, AnUpdatePatchedWithTheReferenceStageKilledAtAnyMomentLeavesTheOldOrTheNewFile) {
-    const ExeRelease r = MakeExeRelease(true, 30000);
+    const ExeRelease r = MakeExeRelease(true, 20000);
     const auto started = std::chrono::steady_clock::now();
     const Bytes patch = StagePatch(r.old, r.fresh);
     std::printf("stage patch of %zu bytes over %zu bytes made in %.0f ms\n", patch.size(), r.fresh.size(),

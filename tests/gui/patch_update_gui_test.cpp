@@ -6,6 +6,7 @@
 // Each for the sample game's builds and for two releases of an x86-64 and of
 // an x86 program whose code and data moved, patched with the reference
 // stage: the same cases run in the x86-64 and in the shipping i686 SETUP.exe.
+
 // The patch format's headers before <windows.h> (through scenario.h), whose
 // `far` and `near` macros would eat the names of its distance models.
 #include "patch_encode.h"

@@ -68,6 +68,7 @@ private:
     std::vector<Node> nodes_;
     std::uint32_t touched_ = 0;
     std::vector<Candidate> candidates_;
+    std::vector<std::array<std::uint32_t, kLenStates>> distancePrices_;  // of each candidate, by length state
     std::uint32_t repLength_[kReps] = {};
 };
 
@@ -129,11 +130,14 @@ void Parser::RelaxAll(std::uint32_t i, std::uint32_t p, const Registers& regs) {
     // so each length takes the cheapest distance among those reaching it.
     const std::uint32_t flags = base + coder_.MatchFlagsPrice(p, regs);
     constexpr std::uint32_t kLongLengthState = kMinMatch + kLenStates - 1;
+    distancePrices_.resize(candidates_.size());
+    for (std::size_t k = 0; k < candidates_.size(); ++k)
+        coder_.DistancePricesByLenState(candidates_[k].distance, regs, distancePrices_[k]);
     std::uint32_t bestPrice = kInfinitePrice, bestDistance = 0;
     std::size_t j = 0;
     for (std::uint32_t len = candidates_[0].length; len >= std::uint32_t(kMinMatch); --len) {
         for (; j < candidates_.size() && candidates_[j].length >= len; ++j) {
-            const std::uint32_t price = coder_.DistancePrice(candidates_[j].distance, kLongLengthState, regs);
+            const std::uint32_t price = distancePrices_[j][kLenStates - 1];
             if (price < bestPrice) {
                 bestPrice = price;
                 bestDistance = candidates_[j].distance;
@@ -141,9 +145,10 @@ void Parser::RelaxAll(std::uint32_t i, std::uint32_t p, const Registers& regs) {
         }
         std::uint32_t price = bestPrice, distance = bestDistance;
         if (len < kLongLengthState) {
+            const int ls = LenState(len);
             price = kInfinitePrice;
             for (std::size_t k = 0; k < j; ++k) {
-                const std::uint32_t exact = coder_.DistancePrice(candidates_[k].distance, len, regs);
+                const std::uint32_t exact = distancePrices_[k][ls];
                 if (exact < price) {
                     price = exact;
                     distance = candidates_[k].distance;

@@ -49,15 +49,18 @@ void MatchFinder::InsertUpTo(std::uint32_t g) {
 // loaded while this one is worked on.
 void MatchFinder::PrefetchAhead(std::uint32_t g) const {
     constexpr std::uint32_t kRanksAhead = 8, kTextAhead = 4;
+    constexpr std::int64_t kReach = kNeighbours;
     if (g + kRanksAhead < total_) {
-        const std::uint32_t r = std::uint32_t(rank_[g + kRanksAhead]);
-        __builtin_prefetch(&sa_[r]);
-        inserted_->Prefetch(r);
+        const std::int64_t r = rank_[g + kRanksAhead];
+        __builtin_prefetch(&sa_[std::max<std::int64_t>(r - kReach, 0)]);
+        __builtin_prefetch(&sa_[std::min<std::int64_t>(r + kReach, total_ - 1)]);
+        inserted_->Prefetch(std::uint32_t(r));
     }
     if (g + kTextAhead < total_) {
-        const std::uint32_t r = std::uint32_t(rank_[g + kTextAhead]);
-        if (r > 0) __builtin_prefetch(data_ + sa_[r - 1]);
-        if (r + 1 < total_) __builtin_prefetch(data_ + sa_[r + 1]);
+        const std::int64_t r = rank_[g + kTextAhead];
+        const std::int64_t from = std::max<std::int64_t>(r - kReach, 0),
+                           to = std::min<std::int64_t>(r + kReach, total_ - 1);
+        for (std::int64_t k = from; k <= to; ++k) __builtin_prefetch(data_ + sa_[k]);
     }
 }
 

@@ -289,6 +289,18 @@ std::vector<std::uint8_t> CodeBothWays(const std::uint8_t* old, const std::uint8
     return staged.size() < plain.size() ? staged : plain;
 }
 
+// Whether the stage rewrites at least one byte of OLD in 400. Where it
+// rewrites fewer (the images' references are a small part of the builds, or
+// few of them move) its block and the refs it moves wrongly cost more than
+// it saves, as on 21 MB of libraries after one PE image; the builds that
+// gain have references all through them and it rewrites 1 % of OLD or more.
+bool RewritesEnough(const std::uint8_t* old, const std::uint8_t* relocated, std::size_t oldSize) {
+    constexpr std::size_t kShare = 400;
+    std::size_t rewritten = 0;
+    for (std::size_t i = 0; i < oldSize; ++i) rewritten += old[i] != relocated[i];
+    return rewritten * kShare >= oldSize;
+}
+
 }  // namespace
 }  // namespace patchenc
 
@@ -321,11 +333,17 @@ std::vector<std::uint8_t> EncodePatch(const std::uint8_t* old, std::size_t oldSi
     }
     if (!staging) return patchenc::Code(old, oldSize, newData, newSize, options, std::move(start), options.progress);
 
+    // Large builds are coded once, the way the stage's share of OLD decides.
+    const bool once = options.exeStage == ExeStage::kOn || oldSize + newSize > options.bothWaysLimit;
+    if (once && options.exeStage == ExeStage::kAuto && !patchenc::RewritesEnough(old, relocated.data(), oldSize)) {
+        relocated = {};
+        return patchenc::Code(old, oldSize, newData, newSize, options, std::move(start), options.progress);
+    }
     std::vector<std::uint8_t> staged = start;
     header.version = patchfmt::kVersionStage;
     header.Write(staged.data());
     patchenc::WriteStage(stage, staged);
-    if (options.exeStage == ExeStage::kOn)
+    if (once)
         return patchenc::Code(relocated.data(), oldSize, newData, newSize, options, std::move(staged),
                               options.progress);
     return patchenc::CodeBothWays(old, relocated.data(), oldSize, newData, newSize, options, std::move(start),

@@ -196,19 +196,29 @@ void Parser::Window(std::uint32_t p0, const Registers& regs0, std::vector<Step>&
 
 using StepProgressFn = std::function<void(PatchStep step, double done)>;
 
-// The coded stream of NEW over old (OLD or OLD'), after the given start.
-std::vector<std::uint8_t> Code(const std::uint8_t* old, std::size_t oldSize, const std::uint8_t* newData,
-                               std::size_t newSize, const PatchOptions& options, std::vector<std::uint8_t> out,
-                               const StepProgressFn& progress) {
-    std::vector<std::uint8_t> data(oldSize + newSize);
-    std::copy(old, old + oldSize, data.begin());
-    std::copy(newData, newData + newSize, data.begin() + std::ptrdiff_t(oldSize));
-    const Text text{data.data(), std::uint32_t(oldSize), std::uint32_t(newSize), options.pb};
+// OLD (or OLD') then NEW in one buffer, and their match finder: what the
+// parse needs.
+struct Sorted {
+    Sorted(const std::uint8_t* old, std::size_t oldSize, const std::uint8_t* newData, std::size_t newSize, int pb,
+           const std::function<void(double)>& sorting)
+        : data(oldSize + newSize) {
+        std::copy(old, old + oldSize, data.begin());
+        std::copy(newData, newData + newSize, data.begin() + std::ptrdiff_t(oldSize));
+        text = Text{data.data(), std::uint32_t(oldSize), std::uint32_t(newSize), pb};
+        finder = std::make_unique<MatchFinder>(text.data, text.oldSize, text.newSize, sorting);
+    }
 
+    std::vector<std::uint8_t> data;
+    Text text{};
+    std::unique_ptr<MatchFinder> finder;
+};
+
+// The coded stream of NEW, after the given start, reporting the coding step.
+std::vector<std::uint8_t> Parse(Sorted& sorted, const PatchOptions& options, std::vector<std::uint8_t> out,
+                                const StepProgressFn& progress) {
+    const Text& text = sorted.text;
+    MatchFinder& finder = *sorted.finder;
     auto coder = std::make_unique<StepCoder>(text, out);
-    std::function<void(double)> sorting;
-    if (progress) sorting = [&progress](double done) { progress(PatchStep::kSorting, done); };
-    MatchFinder finder(text.data, text.oldSize, text.newSize, sorting);
     if (progress) progress(PatchStep::kCoding, 0);
     Parser parser(text, *coder, finder, std::max<std::uint32_t>(options.niceLength, patchfmt::kMinMatch + 1));
     Registers regs;
@@ -234,6 +244,16 @@ std::vector<std::uint8_t> Code(const std::uint8_t* old, std::size_t oldSize, con
     coder->Flush();
     if (progress) progress(PatchStep::kCoding, 1);
     return out;
+}
+
+// The coded stream of NEW over old (OLD or OLD'), after the given start.
+std::vector<std::uint8_t> Code(const std::uint8_t* old, std::size_t oldSize, const std::uint8_t* newData,
+                               std::size_t newSize, const PatchOptions& options, std::vector<std::uint8_t> out,
+                               const StepProgressFn& progress) {
+    std::function<void(double)> sorting;
+    if (progress) sorting = [&progress](double done) { progress(PatchStep::kSorting, done); };
+    Sorted sorted(old, oldSize, newData, newSize, options.pb, sorting);
+    return Parse(sorted, options, std::move(out), progress);
 }
 
 // Where a coding stands, for reporting two as one: its step's number, then
@@ -301,6 +321,82 @@ bool RewritesEnough(const std::uint8_t* old, const std::uint8_t* relocated, std:
     return rewritten * kShare >= oldSize;
 }
 
+// The stage for a pair, reported as the analysing step: false where it has
+// none; else OLD' in relocated, and staged holds the start's copy with the
+// stage's version and block.
+bool PlanStaged(const std::uint8_t* old, std::size_t oldSize, const std::uint8_t* newData, std::size_t newSize,
+                const PatchOptions& options, const std::vector<std::uint8_t>& start,
+                std::vector<std::uint8_t>& relocated, std::vector<std::uint8_t>& staged) {
+    std::function<void(double)> analysing;
+    if (options.progress) {
+        options.progress(PatchStep::kAnalysing, 0);
+        analysing = [&options](double done) { options.progress(PatchStep::kAnalysing, done); };
+    }
+    exe::Stage stage;
+    bool staging = false;
+    if (PlanStage(old, std::uint32_t(oldSize), newData, std::uint32_t(newSize), stage, analysing)) {
+        relocated.assign(old, old + oldSize);
+        staging = stage.Relocate(relocated.data(), std::uint32_t(oldSize));
+    }
+    if (options.progress) options.progress(PatchStep::kAnalysing, 1);
+    if (!staging) return false;
+    staged = start;
+    Header header;
+    header.Read(staged.data());
+    header.version = kVersionStage;
+    header.Write(staged.data());
+    WriteStage(stage, staged);
+    return true;
+}
+
+// A pair past the both-ways limit, coded once. OLD||NEW is sorted on the
+// other core while the stage is planned; where the stage is taken, that sort
+// stops at its next report and the patch is made over OLD'.
+std::vector<std::uint8_t> CodeOnce(const std::uint8_t* old, std::size_t oldSize, const std::uint8_t* newData,
+                                   std::size_t newSize, const PatchOptions& options, std::vector<std::uint8_t> start) {
+    struct Stopped {};
+    std::unique_ptr<Sorted> plain;
+    std::atomic<bool> stop{false}, sorted{false};
+    std::atomic<std::uint32_t> sortedShare{0};  // in 2^-20ths
+    constexpr double kWhole = double(1u << 20);
+    const auto sortPlain = [&] {
+        try {
+            plain = std::make_unique<Sorted>(old, oldSize, newData, newSize, options.pb, [&](double done) {
+                if (stop.load(std::memory_order_relaxed)) throw Stopped{};
+                sortedShare.store(std::uint32_t(done * kWhole), std::memory_order_relaxed);
+            });
+            if (stop.load()) plain.reset();
+        } catch (const Stopped&) {
+        }
+        sorted.store(true);
+    };
+    std::vector<std::uint8_t> staged, relocated, patch;
+    bool planned = false;
+    double shown = 0;
+    const auto reportSort = [&] {
+        if (!planned || !options.progress) return;
+        shown = std::max(shown, double(sortedShare.load(std::memory_order_relaxed)) / kWhole);
+        options.progress(PatchStep::kSorting, shown);
+    };
+    const auto plan = [&] {
+        if (PlanStaged(old, oldSize, newData, newSize, options, start, relocated, staged) &&
+            RewritesEnough(old, relocated.data(), oldSize)) {
+            stop.store(true);
+            if (sorted.load()) plain.reset();
+            patch = Code(relocated.data(), oldSize, newData, newSize, options, std::move(staged), options.progress);
+            return;
+        }
+        relocated = {};
+        planned = true;
+        if (options.progress) options.progress(PatchStep::kSorting, 0);
+        reportSort();
+    };
+    RunTogether(sortPlain, plan, reportSort);
+    if (!planned) return patch;
+    if (options.progress) options.progress(PatchStep::kSorting, 1);
+    return Parse(*plain, options, std::move(start), options.progress);
+}
+
 }  // namespace
 }  // namespace patchenc
 
@@ -315,35 +411,14 @@ std::vector<std::uint8_t> EncodePatch(const std::uint8_t* old, std::size_t oldSi
     header.newSize = std::uint32_t(newSize);
     header.Write(start.data());
 
-    // OLD' and the stage's block, where the pair has a stage.
-    exe::Stage stage;
-    std::vector<std::uint8_t> relocated;
-    bool staging = false;
-    if (options.exeStage != ExeStage::kOff) {
-        std::function<void(double)> analysing;
-        if (options.progress) {
-            options.progress(PatchStep::kAnalysing, 0);
-            analysing = [&options](double done) { options.progress(PatchStep::kAnalysing, done); };
-        }
-        if (patchenc::PlanStage(old, header.oldSize, newData, header.newSize, stage, analysing)) {
-            relocated.assign(old, old + oldSize);
-            staging = stage.Relocate(relocated.data(), header.oldSize);
-        }
-        if (options.progress) options.progress(PatchStep::kAnalysing, 1);
-    }
-    if (!staging) return patchenc::Code(old, oldSize, newData, newSize, options, std::move(start), options.progress);
-
-    // Large builds are coded once, the way the stage's share of OLD decides.
-    const bool once = options.exeStage == ExeStage::kOn || oldSize + newSize > options.bothWaysLimit;
-    if (once && options.exeStage == ExeStage::kAuto && !patchenc::RewritesEnough(old, relocated.data(), oldSize)) {
-        relocated = {};
+    if (options.exeStage == ExeStage::kOff)
         return patchenc::Code(old, oldSize, newData, newSize, options, std::move(start), options.progress);
-    }
-    std::vector<std::uint8_t> staged = start;
-    header.version = patchfmt::kVersionStage;
-    header.Write(staged.data());
-    patchenc::WriteStage(stage, staged);
-    if (once)
+    if (options.exeStage == ExeStage::kAuto && oldSize + newSize > options.bothWaysLimit)
+        return patchenc::CodeOnce(old, oldSize, newData, newSize, options, std::move(start));
+    std::vector<std::uint8_t> relocated, staged;
+    if (!patchenc::PlanStaged(old, oldSize, newData, newSize, options, start, relocated, staged))
+        return patchenc::Code(old, oldSize, newData, newSize, options, std::move(start), options.progress);
+    if (options.exeStage == ExeStage::kOn)
         return patchenc::Code(relocated.data(), oldSize, newData, newSize, options, std::move(staged),
                               options.progress);
     return patchenc::CodeBothWays(old, relocated.data(), oldSize, newData, newSize, options, std::move(start),

@@ -119,7 +119,8 @@ INSTANTIATE_TEST_SUITE_P(Releases, ExeStageRelease,
 // Builds past the both-ways limit are coded once: with the stage where it
 // rewrites a fair share of OLD, without it where the images are a small
 // part of the builds (here in front of 400 times their size of zeros), even
-// though the stage would make the smaller patch there.
+// though the stage would make the smaller patch there; either way the
+// steps are reported as one patch's.
 TEST(ExeStageLarge, BuildsAreCodedOnceAsTheStagesShareDecides) {
     const Bytes old = testpe::Build({false, 20, -1, 0, 3}), now = testpe::Build({false, 20, 5, 37, 3});
     EXPECT_EQ(Encode(old, now, ExeStage::kAuto, 0), Encode(old, now, ExeStage::kOn));
@@ -129,6 +130,13 @@ TEST(ExeStageLarge, BuildsAreCodedOnceAsTheStagesShareDecides) {
     longNew.resize(now.size() + old.size() * 400);
     const Bytes once = Encode(longOld, longNew, ExeStage::kAuto, 0), on = Encode(longOld, longNew, ExeStage::kOn);
     EXPECT_EQ(once, Encode(longOld, longNew, ExeStage::kOff));
+    // Sorted while the stage was planned, it still reports its steps in order.
+    StepReports<PatchStep> steps;
+    PatchOptions options;
+    options.bothWaysLimit = 0;
+    options.progress = [&steps](PatchStep step, double done) { steps.Add(step, done); };
+    EXPECT_EQ(EncodePatch(longOld.data(), longOld.size(), longNew.data(), longNew.size(), options), once);
+    steps.Check({PatchStep::kAnalysing, PatchStep::kSorting, PatchStep::kCoding});
     EXPECT_LT(on.size(), once.size());
     EXPECT_EQ(Encode(longOld, longNew, ExeStage::kAuto, SIZE_MAX), on);
     Bytes result;

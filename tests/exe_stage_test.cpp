@@ -6,6 +6,7 @@
 // behaviour sanitizers, and every buffer is a heap block of exactly its size.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
 #include <random>
 #include <string>
@@ -23,9 +24,12 @@ namespace {
 
 using testpe::Bytes;
 
-Bytes Encode(const Bytes& old, const Bytes& now, ExeStage stage) {
+const std::size_t kBothWays = PatchOptions{}.bothWaysLimit;
+
+Bytes Encode(const Bytes& old, const Bytes& now, ExeStage stage, std::size_t bothWaysLimit = kBothWays) {
     PatchOptions options;
     options.exeStage = stage;
+    options.bothWaysLimit = bothWaysLimit;
     return EncodePatch(old.data(), old.size(), now.data(), now.size(), options);
 }
 
@@ -77,26 +81,31 @@ TEST_P(ExeStageRelease, RelocatedOldMakesTheSmallerPatch) {
         }
 }
 
-// Made both ways (on two cores), with the stage only or without it, the
-// patch reports its steps as one patch does, and is the one made without
+// Made both ways (on two cores) or once, with the stage only or without it,
+// the patch reports its steps as one patch does, and is the one made without
 // reports; without the stage there are no references to find.
 TEST_P(ExeStageRelease, ReportsItsStepsAsOnePatch) {
     const Bytes old = Old(), now = New();
     const struct {
         ExeStage stage;
+        std::size_t bothWaysLimit;
         std::vector<PatchStep> steps;
     } cases[] = {
-        {ExeStage::kAuto, {PatchStep::kAnalysing, PatchStep::kSorting, PatchStep::kCoding}},
-        {ExeStage::kOn, {PatchStep::kAnalysing, PatchStep::kSorting, PatchStep::kCoding}},
-        {ExeStage::kOff, {PatchStep::kSorting, PatchStep::kCoding}},
+        {ExeStage::kAuto, kBothWays, {PatchStep::kAnalysing, PatchStep::kSorting, PatchStep::kCoding}},
+        {ExeStage::kAuto, 0, {PatchStep::kAnalysing, PatchStep::kSorting, PatchStep::kCoding}},
+        {ExeStage::kOn, kBothWays, {PatchStep::kAnalysing, PatchStep::kSorting, PatchStep::kCoding}},
+        {ExeStage::kOff, kBothWays, {PatchStep::kSorting, PatchStep::kCoding}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(int(c.stage));
+        SCOPED_TRACE(c.bothWaysLimit);
         StepReports<PatchStep> steps;
         PatchOptions options;
         options.exeStage = c.stage;
+        options.bothWaysLimit = c.bothWaysLimit;
         options.progress = [&steps](PatchStep step, double done) { steps.Add(step, done); };
-        EXPECT_EQ(EncodePatch(old.data(), old.size(), now.data(), now.size(), options), Encode(old, now, c.stage));
+        EXPECT_EQ(EncodePatch(old.data(), old.size(), now.data(), now.size(), options),
+                  Encode(old, now, c.stage, c.bothWaysLimit));
         steps.Check(c.steps);
     }
 }
@@ -106,6 +115,34 @@ INSTANTIATE_TEST_SUITE_P(Releases, ExeStageRelease,
                                            Release{"I686AcrossAPage", false, 5000},
                                            Release{"X86_64AcrossAPage", true, 5000}),
                          [](const auto& info) { return info.param.name; });
+
+// Builds past the both-ways limit are coded once: with the stage where it
+// rewrites a fair share of OLD, without it where the images are a small
+// part of the builds (here in front of 400 times their size of zeros), even
+// though the stage would make the smaller patch there; either way the
+// steps are reported as one patch's.
+TEST(ExeStageLarge, BuildsAreCodedOnceAsTheStagesShareDecides) {
+    const Bytes old = testpe::Build({false, 20, -1, 0, 3}), now = testpe::Build({false, 20, 5, 37, 3});
+    EXPECT_EQ(Encode(old, now, ExeStage::kAuto, 0), Encode(old, now, ExeStage::kOn));
+
+    Bytes longOld = old, longNew = now;
+    longOld.resize(old.size() * 401);
+    longNew.resize(now.size() + old.size() * 400);
+    const Bytes once = Encode(longOld, longNew, ExeStage::kAuto, 0), on = Encode(longOld, longNew, ExeStage::kOn);
+    EXPECT_EQ(once, Encode(longOld, longNew, ExeStage::kOff));
+    // Sorted while the stage was planned, it still reports its steps in order.
+    StepReports<PatchStep> steps;
+    PatchOptions options;
+    options.bothWaysLimit = 0;
+    options.progress = [&steps](PatchStep step, double done) { steps.Add(step, done); };
+    EXPECT_EQ(EncodePatch(longOld.data(), longOld.size(), longNew.data(), longNew.size(), options), once);
+    steps.Check({PatchStep::kAnalysing, PatchStep::kSorting, PatchStep::kCoding});
+    EXPECT_LT(on.size(), once.size());
+    EXPECT_EQ(Encode(longOld, longNew, ExeStage::kAuto, SIZE_MAX), on);
+    Bytes result;
+    ASSERT_TRUE(Apply(longOld, once, longNew.size(), &result));
+    EXPECT_EQ(result, longNew);
+}
 
 // What the reference finder sees in each family, on an image it was built for.
 TEST(ExeRefs, FindsEachFamilyOfTheBuiltImage) {

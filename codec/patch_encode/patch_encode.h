@@ -11,9 +11,10 @@
 #include "patch_format.h"
 
 // The reference stage (patch_format.h, version 2): on where OLD and NEW are
-// PE images of one kind and the stage makes the smaller patch (the patch is
-// made both ways, on two cores where there are two), always on where they
-// are such images, or never.
+// PE images of one kind and the stage makes the smaller patch (for builds up
+// to PatchOptions::bothWaysLimit the patch is made both ways, on two cores
+// where there are two; for larger ones the stage is on where it rewrites a
+// fair share of OLD), always on where they are such images, or never.
 enum class ExeStage { kAuto, kOn, kOff };
 
 // The steps of making a patch, in their order: finding the references of
@@ -28,6 +29,12 @@ struct PatchOptions {
     // A match this long is taken without weighing the others.
     std::uint32_t niceLength = 128;
     ExeStage exeStage = ExeStage::kAuto;
+    // With ExeStage::kAuto, OLD and NEW of more bytes than this together are
+    // coded once: with the stage where it rewrites at least one byte of OLD
+    // in 400, else without. Builds of many megabytes that gain from the stage
+    // have references all through them, and one coding takes half the time
+    // and memory of two.
+    std::size_t bothWaysLimit = std::size_t(8) << 20;
     // Told now and then the step under way and the share of it done, 0 to
     // 1: every step it takes in their order, each from 0 at its start,
     // rising, to 1 at its end (the share of coding is that of NEW's bytes

@@ -43,11 +43,33 @@ void MatchFinder::InsertUpTo(std::uint32_t g) {
     for (; next_ < g; ++next_) inserted_->Insert(std::uint32_t(rank_[next_]));
 }
 
+// The parse mostly asks positions one after another, and each asks places
+// far apart in the suffix array and the text: the words of a position a few
+// ahead, then the text at its nearest neighbours in suffix order, are
+// loaded while this one is worked on.
+void MatchFinder::PrefetchAhead(std::uint32_t g) const {
+    constexpr std::uint32_t kRanksAhead = 8, kTextAhead = 4;
+    constexpr std::int64_t kReach = kNeighbours;
+    if (g + kRanksAhead < total_) {
+        const std::int64_t r = rank_[g + kRanksAhead];
+        __builtin_prefetch(&sa_[std::max<std::int64_t>(r - kReach, 0)]);
+        __builtin_prefetch(&sa_[std::min<std::int64_t>(r + kReach, total_ - 1)]);
+        inserted_->Prefetch(std::uint32_t(r));
+    }
+    if (g + kTextAhead < total_) {
+        const std::int64_t r = rank_[g + kTextAhead];
+        const std::int64_t from = std::max<std::int64_t>(r - kReach, 0),
+                           to = std::min<std::int64_t>(r + kReach, total_ - 1);
+        for (std::int64_t k = from; k <= to; ++k) __builtin_prefetch(data_ + sa_[k]);
+    }
+}
+
 void MatchFinder::Find(std::uint32_t p, std::uint32_t maxLength, std::vector<Candidate>& out) {
     out.clear();
     const std::uint32_t g = oldSize_ + p;
     InsertUpTo(g);
     const std::uint32_t r = std::uint32_t(rank_[g]);
+    PrefetchAhead(g);
     for (int side = 0; side < 2; ++side) {
         std::uint32_t cap = maxLength;
         std::int64_t at = side == 0 ? inserted_->Below(r) : inserted_->Above(r);

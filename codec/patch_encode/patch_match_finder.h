@@ -36,6 +36,7 @@ public:
 
 private:
     void InsertUpTo(std::uint32_t g);
+    void PrefetchAhead(std::uint32_t g) const;
 
     const std::uint8_t* data_;
     std::uint32_t oldSize_, total_;

@@ -11,8 +11,6 @@ using namespace patchfmt;
 
 namespace {
 
-constexpr int kPriceTableBits = 7;  // a price per 16 probability steps
-
 struct PriceTable {
     std::uint32_t price[1 << kPriceTableBits];
     PriceTable() {
@@ -27,10 +25,7 @@ const PriceTable kPrices;
 
 }  // namespace
 
-std::uint32_t BitPrice(Prob p, unsigned bit) {
-    const unsigned zero = bit ? (1u << kProbBits) - p : p;
-    return kPrices.price[zero >> (kProbBits - kPriceTableBits)];
-}
+const std::uint32_t (&kBitPrices)[1 << kPriceTableBits] = kPrices.price;
 
 std::uint32_t TreePrice(const Prob* probs, int bits, std::uint32_t symbol) {
     std::uint32_t price = 0, m = 1;

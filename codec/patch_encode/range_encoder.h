@@ -15,8 +15,15 @@ using patchfmt::Prob;
 inline constexpr int kPriceShift = 4;  // prices are in 1/16 bit
 inline constexpr std::uint32_t kInfinitePrice = 1u << 30;
 
+inline constexpr int kPriceTableBits = 7;  // a price per 16 probability steps
+// The price of a bit whose probability falls in each 1/128th, filled at start.
+extern const std::uint32_t (&kBitPrices)[1 << kPriceTableBits];
+
 // The price of coding `bit` with probability p of a zero.
-std::uint32_t BitPrice(Prob p, unsigned bit);
+inline std::uint32_t BitPrice(Prob p, unsigned bit) {
+    const unsigned zero = bit ? (1u << patchfmt::kProbBits) - p : p;
+    return kBitPrices[zero >> (patchfmt::kProbBits - kPriceTableBits)];
+}
 inline std::uint32_t DirectPrice(int count) { return std::uint32_t(count) << kPriceShift; }
 std::uint32_t TreePrice(const Prob* probs, int bits, std::uint32_t symbol);
 std::uint32_t ReverseTreePrice(const Prob* probs, int bits, std::uint32_t symbol);

@@ -6,6 +6,8 @@
 // stale in between; the coding itself always uses the model as it is.
 #include "step_coder.h"
 
+#include <algorithm>
+
 namespace patchenc {
 
 using namespace patchfmt;
@@ -249,6 +251,22 @@ std::uint32_t StepCoder::MatchLengthPrice(std::uint32_t length, std::uint32_t p)
 
 std::uint32_t StepCoder::DistancePrice(std::uint32_t distance, std::uint32_t length, const Registers& regs) const {
     return CheaperDistanceCode(distance, length, regs).price;
+}
+
+void StepCoder::DistancePricesByLenState(std::uint32_t distance, const Registers& regs,
+                                         std::array<std::uint32_t, kLenStates>& prices) const {
+    const int s = regs.state;
+    const std::uint32_t farValue = distance - 1;
+    const bool minus = distance < regs.anchor;
+    const std::uint32_t nearValue = minus ? regs.anchor - 1 - distance : distance - regs.anchor;
+    const std::uint32_t farFlags = BitPrice(model_.isNear[s], 0);
+    const std::uint32_t nearFlags = BitPrice(model_.isNear[s], 1) + BitPrice(model_.isMinus, minus);
+    for (int ls = 0; ls < kLenStates; ++ls) {
+        const std::uint32_t length = kMinMatch + std::uint32_t(ls);
+        const std::uint32_t farPrice = farFlags + ValuePrice(far_, farValue, length);
+        const std::uint32_t nearPrice = nearFlags + ValuePrice(near_, nearValue, length);
+        prices[ls] = std::min(nearPrice, farPrice);
+    }
 }
 
 }  // namespace patchenc

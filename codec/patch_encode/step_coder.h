@@ -3,6 +3,7 @@
 // step would cost now, for the parse.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -64,6 +65,10 @@ public:
     std::uint32_t MatchLengthPrice(std::uint32_t length, std::uint32_t p) const;
     // The cheaper of the two codings of a new match's distance.
     std::uint32_t DistancePrice(std::uint32_t distance, std::uint32_t length, const Registers& regs) const;
+    // The same for every length state at once (prices[LenState(length)]):
+    // each code's slot found once.
+    void DistancePricesByLenState(std::uint32_t distance, const Registers& regs,
+                                  std::array<std::uint32_t, patchfmt::kLenStates>& prices) const;
 
 private:
     struct DistancePrices {

@@ -23,6 +23,7 @@ public:
     explicit TypeBits(std::int32_t n) : words_((std::size_t(n) + 63) / 64, 0) {}
     bool Get(std::int32_t i) const { return words_[std::size_t(i) >> 6] >> (i & 63) & 1; }
     void Set(std::int32_t i) { words_[std::size_t(i) >> 6] |= std::uint64_t(1) << (i & 63); }
+    void Prefetch(std::int32_t i) const { __builtin_prefetch(&words_[std::size_t(i) >> 6]); }
 
 private:
     std::vector<std::uint64_t> words_;
@@ -135,6 +136,16 @@ private:
         }
     }
 
+    // The inductions read the text and the types at places the result names
+    // in no order: those of the entry kAhead further on are loaded early (an
+    // entry not yet induced there is only a wasted load).
+    static constexpr std::int32_t kAhead = 32;
+    void Prefetch(std::int32_t j) const {
+        if (j < 0) return;
+        __builtin_prefetch(s_ + j);
+        isSType_.Prefetch(j);
+    }
+
     // Left to right: each L suffix follows from the suffix one after it. The
     // suffix before the end marker comes first of all.
     void InduceL() {
@@ -142,6 +153,7 @@ private:
         sa_[bucket_[std::size_t(s_[n_ - 1])]++] = n_ - 1;
         Pass pass(meter_, kInduceLWeight * kPerPosition);
         for (std::int32_t i = 0; i < n_; ++i) {
+            if (i + kAhead < n_) Prefetch(sa_[i + kAhead] - 1);
             std::int32_t j = sa_[i] - 1;
             if (j >= 0 && !isSType_.Get(j)) sa_[bucket_[std::size_t(s_[j])]++] = j;
             pass.At(i);
@@ -154,6 +166,7 @@ private:
         BucketEnds();
         Pass pass(meter_, kInduceSWeight * kPerPosition);
         for (std::int32_t i = n_ - 1; i >= 0; --i) {
+            if (i >= kAhead) Prefetch(sa_[i - kAhead] - 1);
             std::int32_t j = sa_[i] - 1;
             if (j >= 0 && isSType_.Get(j)) sa_[--bucket_[std::size_t(s_[j])]] = j;
             pass.At(n_ - i);

@@ -12,12 +12,6 @@ namespace {
 
 namespace m = packer_msg;
 
-std::string Percent(double part, double whole) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.2f%%", 100.0 * part / whole);
-    return text;
-}
-
 std::string Printable(std::uint8_t c) {
     if (c >= 0x20 && c < 0x7F) return std::string(1, char(c));
     char hex[8];

@@ -2,7 +2,6 @@
 // taken for what their bytes say they are (file_kind.h), never for their
 // names; a container is described by container_report.h.
 #include <algorithm>
-#include <cstdio>
 
 #include "authenticode.h"
 #include "banner_text.h"
@@ -22,12 +21,6 @@
 namespace {
 
 namespace m = packer_msg;
-
-std::string Percent(double part, double whole) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.2f%%", 100.0 * part / whole);
-    return text;
-}
 
 // Whether the signature still matches the file, and the kit version: the
 // lines every SETUP.exe's and stub's report ends with.

@@ -2,6 +2,7 @@
 #include "message_format.h"
 
 #include <algorithm>
+#include <cstdio>
 
 std::string FormatText(const char* pattern, std::initializer_list<std::string> args) {
     const std::string text(pattern);
@@ -23,6 +24,12 @@ std::string Grouped(std::uint64_t n) {
         if (i > 0 && (digits.size() - i) % 3 == 0) text += ',';
         text += digits[i];
     }
+    return text;
+}
+
+std::string Percent(double part, double whole) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f%%", 100.0 * part / whole);
     return text;
 }
 

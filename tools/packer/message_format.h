@@ -15,6 +15,9 @@ std::string FormatText(const char* pattern, std::initializer_list<std::string> a
 // counts are shown to people.
 std::string Grouped(std::uint64_t n);
 
+// part as a share of whole, with two decimals ("42.17%").
+std::string Percent(double part, double whole);
+
 // "1 earlier build" or "N earlier builds": the template for one or for many.
 std::string Counted(std::uint64_t n, const char* one, const char* many);
 

@@ -43,12 +43,7 @@ UniqueGdiObject BannerFont(int height) {
 // A banner drawn by the rules, 0x00RRGGBB per pixel, top row first; an
 // empty line leaves its place empty.
 std::vector<std::uint32_t> ExpectedBanner(const std::vector<std::string>& lines) {
-    BITMAPINFO info = {};
-    info.bmiHeader.biSize = sizeof(info.bmiHeader);
-    info.bmiHeader.biWidth = kWidth;
-    info.bmiHeader.biHeight = -kHeight;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
+    BITMAPINFO info = TopDownRgb32(kWidth, kHeight);
     void* bits = nullptr;
     UniqueDc dc(::CreateCompatibleDC(nullptr));
     UniqueGdiObject bitmap(::CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0));

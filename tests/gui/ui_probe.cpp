@@ -135,18 +135,23 @@ COLORREF ClientPixel(HWND hwnd, int x, int y) {
     return ::GetPixel(screen.Get(), p.x, p.y);
 }
 
+BITMAPINFO TopDownRgb32(int width, int height) {
+    BITMAPINFO info = {};
+    info.bmiHeader.biSize = sizeof(info.bmiHeader);
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    return info;
+}
+
 ClientCapture::ClientCapture(HWND hwnd) {
     SIZE size = ClientSize(hwnd);
     width_ = size.cx;
     height_ = size.cy;
     POINT origin = {0, 0};
     ::ClientToScreen(hwnd, &origin);
-    BITMAPINFO info = {};
-    info.bmiHeader.biSize = sizeof(info.bmiHeader);
-    info.bmiHeader.biWidth = width_;
-    info.bmiHeader.biHeight = -height_;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
+    BITMAPINFO info = TopDownRgb32(width_, height_);
     void* bits = nullptr;
     UniqueScreenDc screen(::GetDC(nullptr));
     UniqueDc memory(::CreateCompatibleDC(screen.Get()));

@@ -69,6 +69,10 @@ SIZE ClientSize(HWND hwnd);
 COLORREF ClientPixel(HWND hwnd, int x, int y);
 
 // The screen's pixels over a window's client area, copied at once.
+// The header of a top-down 32-bit DIB of width x height pixels, 0x00RRGGBB
+// each, as the captures and the drawn references are read.
+BITMAPINFO TopDownRgb32(int width, int height);
+
 class ClientCapture {
 public:
     explicit ClientCapture(HWND hwnd);

@@ -4,6 +4,12 @@
 
 wineserver=/usr/lib/wine/wineserver
 
+# wine_env: the environment every Wine program here runs with: no debug
+# output, and no offer to install Mono or Gecko into a new prefix.
+wine_env() {
+  export WINEDEBUG=${WINEDEBUG:--all} WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
+}
+
 # wine_loader win32|win64: the Wine loader that runs a prefix of that kind.
 wine_loader() {
   case $1 in
@@ -20,6 +26,23 @@ end_wine() {
   [ -n "$prefix" ] && [ -d "$prefix" ] || return 0
   WINEPREFIX=$prefix "$wineserver" -k >/dev/null 2>&1 || true
   WINEPREFIX=$prefix "$wineserver" -w >/dev/null 2>&1 || true
+}
+
+# hold_session PREFIX win32|win64: makes the prefix unless it is ready and
+# starts its Wine server for good, until end_wine. Test programs run one
+# after another then never meet a server that is shutting down: Wine refuses
+# a program that connects just as the server exits ("wine client error:0:
+# recvmsg: connection reset"), and a server started by a test program ends
+# as that program's last output closes, which is when a test runner starts
+# the next one. The server's output goes nowhere; as root it runs without
+# CAP_DAC_OVERRIDE (it opens the files), so read-only files behave as on
+# Windows for every program of the session.
+hold_session() {
+  local prefix=$1 arch=$2 caps=()
+  ensure_prefix "$prefix" "$arch"
+  end_wine "$prefix"
+  [ "$(id -u)" != 0 ] || caps=(setpriv --bounding-set=-dac_override --inh-caps=-dac_override)
+  WINEPREFIX=$prefix "${caps[@]}" "$wineserver" -p </dev/null >/dev/null 2>&1
 }
 
 # remove_prefix PREFIX: ends its session and removes it.
@@ -40,6 +63,7 @@ ensure_prefix() {
   (
     flock 9
     [ -f "$prefix/.ready" ] && exit 0
+    wine_env
     local wine attempt log="$prefix.boot.log"
     wine=$(wine_loader "$arch")
     for attempt in 1 2 3; do

@@ -144,18 +144,24 @@ void StepCoder::EncodeDistance(DistanceModel& m, std::uint32_t value, std::uint3
     rc_.ReverseTree(m.align, kAlignBits, rest & ((1u << kAlignBits) - 1));
 }
 
-StepCoder::DistanceCode StepCoder::CheaperDistanceCode(std::uint32_t distance, std::uint32_t length,
-                                                       const Registers& regs) const {
+StepCoder::DistanceCodes StepCoder::FlaggedCodes(std::uint32_t distance, const Registers& regs) const {
     const int s = regs.state;
-    DistanceCode farCode{false, false, distance - 1, 0};
-    farCode.price = BitPrice(model_.isNear[s], 0) + ValuePrice(far_, farCode.value, length);
+    DistanceCodes codes;
+    codes.farCode = {false, false, distance - 1, BitPrice(model_.isNear[s], 0)};
     // Any distance below the limit has a near code, as the anchor is below
     // the limit too.
-    DistanceCode nearCode{true, distance < regs.anchor, 0, 0};
-    nearCode.value = nearCode.minus ? regs.anchor - 1 - distance : distance - regs.anchor;
-    nearCode.price = BitPrice(model_.isNear[s], 1) + BitPrice(model_.isMinus, nearCode.minus) +
-                     ValuePrice(near_, nearCode.value, length);
-    return nearCode.price < farCode.price ? nearCode : farCode;
+    const bool minus = distance < regs.anchor;
+    codes.nearCode = {true, minus, minus ? regs.anchor - 1 - distance : distance - regs.anchor,
+                      BitPrice(model_.isNear[s], 1) + BitPrice(model_.isMinus, minus)};
+    return codes;
+}
+
+StepCoder::DistanceCode StepCoder::CheaperDistanceCode(std::uint32_t distance, std::uint32_t length,
+                                                       const Registers& regs) const {
+    DistanceCodes codes = FlaggedCodes(distance, regs);
+    codes.farCode.price += ValuePrice(far_, codes.farCode.value, length);
+    codes.nearCode.price += ValuePrice(near_, codes.nearCode.value, length);
+    return codes.nearCode.price < codes.farCode.price ? codes.nearCode : codes.farCode;
 }
 
 std::uint32_t StepCoder::LengthPrice(const LengthModel& m, std::uint32_t length, unsigned posState) const {
@@ -249,23 +255,13 @@ std::uint32_t StepCoder::MatchLengthPrice(std::uint32_t length, std::uint32_t p)
     return LengthPrice(model_.matchLen, length, p & pbMask_);
 }
 
-std::uint32_t StepCoder::DistancePrice(std::uint32_t distance, std::uint32_t length, const Registers& regs) const {
-    return CheaperDistanceCode(distance, length, regs).price;
-}
-
 void StepCoder::DistancePricesByLenState(std::uint32_t distance, const Registers& regs,
                                          std::array<std::uint32_t, kLenStates>& prices) const {
-    const int s = regs.state;
-    const std::uint32_t farValue = distance - 1;
-    const bool minus = distance < regs.anchor;
-    const std::uint32_t nearValue = minus ? regs.anchor - 1 - distance : distance - regs.anchor;
-    const std::uint32_t farFlags = BitPrice(model_.isNear[s], 0);
-    const std::uint32_t nearFlags = BitPrice(model_.isNear[s], 1) + BitPrice(model_.isMinus, minus);
+    const DistanceCodes codes = FlaggedCodes(distance, regs);
     for (int ls = 0; ls < kLenStates; ++ls) {
         const std::uint32_t length = kMinMatch + std::uint32_t(ls);
-        const std::uint32_t farPrice = farFlags + ValuePrice(far_, farValue, length);
-        const std::uint32_t nearPrice = nearFlags + ValuePrice(near_, nearValue, length);
-        prices[ls] = std::min(nearPrice, farPrice);
+        prices[ls] = std::min(codes.farCode.price + ValuePrice(far_, codes.farCode.value, length),
+                              codes.nearCode.price + ValuePrice(near_, codes.nearCode.value, length));
     }
 }
 

@@ -63,10 +63,8 @@ public:
     // isMatch and isRep of a new match.
     std::uint32_t MatchFlagsPrice(std::uint32_t p, const Registers& regs) const;
     std::uint32_t MatchLengthPrice(std::uint32_t length, std::uint32_t p) const;
-    // The cheaper of the two codings of a new match's distance.
-    std::uint32_t DistancePrice(std::uint32_t distance, std::uint32_t length, const Registers& regs) const;
-    // The same for every length state at once (prices[LenState(length)]):
-    // each code's slot found once.
+    // The cheaper of the two codings of a new match's distance, for every
+    // length state at once (prices[LenState(length)]).
     void DistancePricesByLenState(std::uint32_t distance, const Registers& regs,
                                   std::array<std::uint32_t, patchfmt::kLenStates>& prices) const;
 
@@ -90,6 +88,11 @@ private:
     std::uint32_t LengthPrice(const patchfmt::LengthModel& m, std::uint32_t length, unsigned posState) const;
     static void FillDistancePrices(const patchfmt::DistanceModel& m, DistancePrices& prices);
     static std::uint32_t ValuePrice(const DistancePrices& prices, std::uint32_t value, std::uint32_t length);
+    // A distance's far and near codes, each priced by its flags only.
+    struct DistanceCodes {
+        DistanceCode farCode, nearCode;
+    };
+    DistanceCodes FlaggedCodes(std::uint32_t distance, const Registers& regs) const;
     // The cheaper code of a distance, by the prices of the last refresh.
     DistanceCode CheaperDistanceCode(std::uint32_t distance, std::uint32_t length, const Registers& regs) const;
     // The literal's byte less the one at distance rep0.

@@ -186,7 +186,10 @@ std::vector<std::uint8_t> CodeOnce(const std::uint8_t* old, std::size_t oldSize,
                                    std::size_t newSize, const PatchOptions& options, std::vector<std::uint8_t> start) {
     struct Stopped {};
     std::unique_ptr<Sorted> plain;
-    std::atomic<bool> stop{false}, sorted{false};
+    // Where the stage is taken the plain sort is freed by whichever side
+    // comes second to the hand-off, the sort's end or the stage's taking, so
+    // it is not kept through the coding and never freed under the sort.
+    std::atomic<bool> stop{false}, handedOff{false};
     std::atomic<std::uint32_t> sortedShare{0};  // in 2^-20ths
     constexpr double kWhole = double(1u << 20);
     const auto sortPlain = [&] {
@@ -195,10 +198,9 @@ std::vector<std::uint8_t> CodeOnce(const std::uint8_t* old, std::size_t oldSize,
                 if (stop.load(std::memory_order_relaxed)) throw Stopped{};
                 sortedShare.store(std::uint32_t(done * kWhole), std::memory_order_relaxed);
             });
-            if (stop.load()) plain.reset();
         } catch (const Stopped&) {
         }
-        sorted.store(true);
+        if (handedOff.exchange(true)) plain.reset();
     };
     std::vector<std::uint8_t> staged, relocated, patch;
     bool planned = false;
@@ -212,7 +214,7 @@ std::vector<std::uint8_t> CodeOnce(const std::uint8_t* old, std::size_t oldSize,
         if (PlanStaged(old, oldSize, newData, newSize, options, start, relocated, staged) &&
             RewritesEnough(old, relocated.data(), oldSize)) {
             stop.store(true);
-            if (sorted.load()) plain.reset();
+            if (handedOff.exchange(true)) plain.reset();
             patch = Code(relocated.data(), oldSize, newData, newSize, options, std::move(staged), options.progress);
             return;
         }

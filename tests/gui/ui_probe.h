@@ -68,11 +68,11 @@ SIZE ClientSize(HWND hwnd);
 // The colour on screen at a point of a window's client area.
 COLORREF ClientPixel(HWND hwnd, int x, int y);
 
-// The screen's pixels over a window's client area, copied at once.
 // The header of a top-down 32-bit DIB of width x height pixels, 0x00RRGGBB
 // each, as the captures and the drawn references are read.
 BITMAPINFO TopDownRgb32(int width, int height);
 
+// The screen's pixels over a window's client area, copied at once.
 class ClientCapture {
 public:
     explicit ClientCapture(HWND hwnd);

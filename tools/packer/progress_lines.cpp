@@ -71,7 +71,9 @@ void ProgressLines::Refresh() {
             : FormatText(packer_msg::kProgress, {label_, std::to_string(figure_), std::to_string(seconds)});
     if (text == shown_) return;
     if (!open_) SetErrorLineOpen(true);
-    err_ << '\r' << text << std::flush;
+    // One write: an interrupt between the return and the text would leave
+    // the line's last rewrite empty before its own message.
+    err_ << ('\r' + text) << std::flush;
     shown_ = text;
     open_ = true;
 }

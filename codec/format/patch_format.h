@@ -12,7 +12,7 @@
 //   then       the coded stream, to the patch's end
 //
 // Version 1 codes NEW over OLD as it is. Version 2 (kVersionStage) codes it
-// over OLD', OLD with its references relocated (codec/exe): where OLD is a
+// over OLD', OLD with its references relocated (codec/patch/exe): where OLD is a
 // PE image, every address, rel32 displacement and RVA the applier finds in
 // it (exe_refs.h) is rewritten as if its place and its target had moved by
 // the block's map of OLD RVAs to NEW RVAs, so that code that moved as a

@@ -1,5 +1,5 @@
 // SHA-256 digests as the packer prints them: 64 lowercase hex digits, the
-// form sha256sum prints. The hash itself is codec/format's.
+// form sha256sum prints. The hash itself is codec/hash's.
 #pragma once
 
 #include <array>

@@ -1,7 +1,7 @@
 // Applying a patch (patch_format.h): rebuilds NEW from OLD in memory. Small
 // and safe on any input: whatever the patch's bytes, it reads and writes only
 // within the buffers it is given, and it spends bounded time on each output
-// byte. Depends on the reference stage (codec/exe) and the language.
+// byte. Depends on the reference stage (codec/patch/exe) and the language.
 #pragma once
 
 #include <cstddef>

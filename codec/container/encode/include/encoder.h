@@ -1,6 +1,6 @@
 // The container encoder's public interface: packing bytes into the smallest
 // container the format allows, and the integrity record written beside it.
-// Everything else in codec/encode is internal to the encoder.
+// Everything else in codec/container/encode is internal to the encoder.
 #pragma once
 
 #include <array>

@@ -15,8 +15,9 @@ bool Image::Parse(const std::uint8_t* b, std::uint32_t size) {
     if (nt > size || size - nt < 24 || LoadU32LE(b + nt) != 0x4550) return false;  // "PE\0\0"
     const std::uint32_t machine = LoadU16LE(b + nt + 4);
     const std::uint32_t count = LoadU16LE(b + nt + 6), optSize = LoadU16LE(b + nt + 20);
-    const std::uint32_t opt = nt + 24, magic = LoadU16LE(b + opt);
+    const std::uint32_t opt = nt + 24;
     if (optSize > size - opt || optSize < 96) return false;
+    const std::uint32_t magic = LoadU16LE(b + opt);
     is64 = magic == 0x20B;
     if (machine != (is64 ? 0x8664u : 0x14Cu) || (!is64 && magic != 0x10B)) return false;
     imageBase = LoadU32LE(b + opt + (is64 ? 24 : 28));

@@ -191,6 +191,19 @@ TEST_F(PatchUpdate, APatchThatDoesNotGiveTheRecordedBuildIsTheReadErrorAndLeaves
     payload::ChecksumRecord wrongLength = SumOf(r.fresh);
     wrongLength.decodedLength -= 1;
     const Bytes shortRecord(r.record.begin(), r.record.end() - 1);
+    // Sizes no patch of the set can give, declared before anything is read:
+    // the set's alone (the patch's header and the record say otherwise), and
+    // the set's and the record's together. Neither may decide memory: on the
+    // 32-bit build such a buffer cannot be had, which is no reason to report
+    // anything but a damaged file.
+    const Bytes firstPatch = EncodePatch(r.first.data(), r.first.size(), r.fresh.data(), r.fresh.size());
+    payload::BuildIdentity huge = IdentityOf(r.fresh);
+    huge.size = 0xFFFFFFFFu;
+    const Bytes hugeSet = payload::PatchSet::Write(huge, {IdentityOf(r.first)}, {firstPatch});
+    huge.size = 0x7FFFFFFFu;
+    const Bytes largeSet = payload::PatchSet::Write(huge, {IdentityOf(r.first)}, {firstPatch});
+    payload::ChecksumRecord largeRecord = SumOf(r.fresh);
+    largeRecord.decodedLength = 0x7FFFFFFF;
     struct Case {
         const char* name;
         Bytes set;
@@ -207,6 +220,8 @@ TEST_F(PatchUpdate, APatchThatDoesNotGiveTheRecordedBuildIsTheReadErrorAndLeaves
         {"record of another size", r.set, r.first, shortRecord},
         {"record of another size, the new build installed", r.set, r.fresh, shortRecord},
         {"set cut short", Bytes(r.set.begin(), r.set.begin() + 60), r.first, r.record},
+        {"set declaring a new build of 4 GiB less a byte", hugeSet, r.first, r.record},
+        {"set and record declaring a new build of 2 GiB", largeSet, r.first, RecordBytes(largeRecord)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

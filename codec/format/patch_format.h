@@ -29,7 +29,10 @@
 //               entry whose bound is at most x; below the first, to x.
 // An OLD that is no PE image is used as it is. Appliers that read version 2
 // read version 1 alike: a patch made without the stage stays version 1.
-// Every number fits in 32 bits (at most five bytes).
+// Every number fits in 32 bits (at most five bytes). A number spelt with more
+// bytes than it needs (9f 00 for 31) reads as the same number: the applier
+// accepts it, as it changes nothing the block can say; the encoder writes
+// the shortest form.
 //
 // NEW is an LZ77 parse over OLD||NEW: each step at output position p either
 // codes one byte or copies a match from virtual position oldSize + p - d of

@@ -96,25 +96,27 @@ inline void CopyMatch(std::uint8_t* to, unsigned dist, unsigned count) {
 }
 
 // A 16-byte block whose source may overlap its destination: all 16 bytes
-// are loaded before any is stored (one load and one store, as Copy16).
+// are loaded before any is stored, which is the one load and one store a
+// fixed 16-byte copy compiles to anyway.
 inline void Move16(std::uint8_t* to, const std::uint8_t* from) {
     std::uint8_t block[16];
     std::memcpy(block, from, 16);
     std::memcpy(to, block, 16);
 }
 
-// A match at least 16 bytes back copies in whole 16-byte blocks: the first
-// two hold every match of up to 32 bytes. One whose source lies wholly
-// before its destination but nearer (count <= dist < 16) is one block whose
-// source overlaps it; the bytes it writes past count are overwritten later.
+// A match whose source lies wholly before its destination, or at least 16
+// bytes back, can be copied in whole 16-byte blocks: the first two blocks
+// hold every match of up to 32 bytes. Nearer than 16 bytes (count <= dist <
+// 16) a block's source overlaps what it writes, past count: those bytes are
+// overwritten by the tokens that follow.
+inline bool CopiesInBlocks(unsigned dist, unsigned count) { return dist >= 16 || dist >= count; }
+
 inline void CopyMatchFast(std::uint8_t* to, unsigned dist, unsigned count) {
-    if (dist >= 16) {
+    if (CopiesInBlocks(dist, count)) {
         static_assert(kMatchCopyBytes == 2 * 16);
-        Copy16(to, to - dist);
-        Copy16(to + 16, to - dist + 16);
-        if (count > unsigned(kMatchCopyBytes)) CopyMatch(to + kMatchCopyBytes, dist, count - kMatchCopyBytes);
-    } else if (dist >= count) {
         Move16(to, to - dist);
+        Move16(to + 16, to - dist + 16);
+        if (count > unsigned(kMatchCopyBytes)) CopyMatch(to + kMatchCopyBytes, dist, count - kMatchCopyBytes);
     } else {
         CopyMatch(to, dist, count);
     }

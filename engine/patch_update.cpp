@@ -43,14 +43,13 @@ bool IsNewBuild(const std::uint8_t* bytes, std::uint32_t size, const std::option
            Crc32(bytes, size) == record.crc32 && IdentityOf(bytes, size) == target;
 }
 
-// Before the new build's size decides any memory: the patch's header, the
-// set and the integrity record must all give it, and the header must be for
-// this OLD (the header's sizes are within the format's limit).
-bool PatchGivesSize(const payload::PatchSetBase& base, std::uint32_t oldSize, std::uint32_t newSize,
-                    const std::optional<payload::ChecksumRecord>& check) {
+// Before the new build's size decides any memory: the patch's header must
+// be for this OLD and give the set's size, which the format keeps within
+// its limit (the record is checked against the patched build after).
+bool PatchGivesSize(const payload::PatchSetBase& base, std::uint32_t oldSize, std::uint32_t newSize) {
     std::uint32_t headerOld = 0, headerNew = 0;
-    return check && ReadPatchSizes(base.patch, base.patchSize, headerOld, headerNew) && headerOld == oldSize &&
-           headerNew == newSize && check->decodedLength >= 0 && std::uint64_t(check->decodedLength) == newSize;
+    return ReadPatchSizes(base.patch, base.patchSize, headerOld, headerNew) && headerOld == oldSize &&
+           headerNew == newSize;
 }
 
 // A set or patch that does not give what it claims: the read error, as a
@@ -78,7 +77,7 @@ PatchOutcome UpdateFromPatchSet(const std::uint8_t* setBytes, std::size_t setSiz
         const std::uint32_t newSize = set.target.size;
         for (const auto& base : set.bases) {
             if (!(installed == base.identity)) continue;
-            if (!PatchGivesSize(base, installed.size, newSize, check)) Damaged();
+            if (!PatchGivesSize(base, installed.size, newSize)) Damaged();
             std::unique_ptr<std::uint8_t[]> fresh(new (std::nothrow) std::uint8_t[newSize]);
             if (!fresh) Damaged();
             if (!ApplyPatchInPlace(old.get(), installed.size, base.patch, base.patchSize, fresh.get(), newSize) ||

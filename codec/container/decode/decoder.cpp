@@ -96,12 +96,19 @@ inline void CopyMatch(std::uint8_t* to, unsigned dist, unsigned count) {
 }
 
 // A 16-byte block whose source may overlap its destination: all 16 bytes
-// are loaded before any is stored, which is the one load and one store a
-// fixed 16-byte copy compiles to anyway.
+// are loaded before any is stored, four at a time (on i686 smaller than the
+// plain 16-byte copy, whose overlap would be undefined; a 16-byte buffer
+// instead cost SETUP.exe 60 bytes).
 inline void Move16(std::uint8_t* to, const std::uint8_t* from) {
-    std::uint8_t block[16];
-    std::memcpy(block, from, 16);
-    std::memcpy(to, block, 16);
+    std::uint32_t a, b, c, d;
+    std::memcpy(&a, from, 4);
+    std::memcpy(&b, from + 4, 4);
+    std::memcpy(&c, from + 8, 4);
+    std::memcpy(&d, from + 12, 4);
+    std::memcpy(to, &a, 4);
+    std::memcpy(to + 4, &b, 4);
+    std::memcpy(to + 8, &c, 4);
+    std::memcpy(to + 12, &d, 4);
 }
 
 // A match whose source lies wholly before its destination, or at least 16

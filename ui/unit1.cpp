@@ -60,6 +60,35 @@ std::size_t OwnBannerText(const char*& text) {
     return size;
 }
 
+BOOL CALLBACK NoteFamily(const LOGFONTW*, const TEXTMETRICW*, DWORD, LPARAM found) {
+    *reinterpret_cast<bool*>(found) = true;
+    return FALSE;
+}
+
+// Whether the system has a Japanese font family of this name.
+bool HasJapaneseFamily(HDC dc, const wchar_t* name) {
+    LOGFONTW query = {};
+    query.lfCharSet = SHIFTJIS_CHARSET;
+    ::lstrcpynW(query.lfFaceName, name, LF_FACESIZE);
+    bool found = false;
+    ::EnumFontFamiliesExW(dc, &query, NoteFamily, reinterpret_cast<LPARAM>(&found), 0);
+    return found;
+}
+
+// The banner's face, one whose widths the packer measures lines with
+// (banner_format.h): ＭＳ Ｐゴシック where the system has it, under either
+// of its names; else IPAPGothic, where the system has that. Wine with the
+// IPA fonts has no ＭＳ Ｐゴシック and, left to itself, stands the
+// fixed-pitch IPAGothic in for it, whose kana take a full em: lines the
+// packer lets through would run past the banner's edge. With neither, the
+// system stands in what it has.
+std::string BannerFace(HDC dc) {
+    if (HasJapaneseFamily(dc, L"ＭＳ Ｐゴシック") || HasJapaneseFamily(dc, L"MS PGothic") ||
+        !HasJapaneseFamily(dc, L"IPAPGothic"))
+        return "ＭＳ Ｐゴシック";
+    return "IPAPGothic";
+}
+
 }  // namespace
 
 TForm1::TForm1(TApplication* owner) : TForm(owner) {
@@ -106,6 +135,7 @@ void TForm1::PaintBanner() {
         canvas->FillRect(RECT{0, i, w, i + 1});
     }
     canvas->Brush.Style = bsClear;
+    canvas->Font.Name = BannerFace(canvas->Handle());
     canvas->Font.Height = 16;
     canvas->Font.Color = clWhite;
     const char* own = nullptr;
@@ -152,7 +182,8 @@ void TForm1::RunUpdate() {
     try {
         ExtractPayload(payload::kPayloadResource, target);
     } catch (const EUnknownBuild& e) {
-        throw Exception(e.WhatWasFound() == EUnknownBuild::Found::kNoFile ? ui_text::kGameNotFound : ui_text::kUnknownBuild);
+        throw Exception(e.WhatWasFound() == EUnknownBuild::Found::kNoFile ? ui_text::kGameNotFound
+                                                                          : ui_text::kUnknownBuild);
     }
 }
 

@@ -1,6 +1,6 @@
 // The banner font's advance widths. The tables were taken from the metrics
-// of IPAPGothic, the face Wine draws ＭＳ Ｐゴシック with on the test screens
-// (advance × 16 / 2048 units per em, rounded); a character the face lacks
+// of IPAPGothic, the face SETUP.exe draws with where ＭＳ Ｐゴシック is
+// missing, as under Wine (advance × 16 / 2048 units per em, rounded); a character the face lacks
 // counts the full em. tests/gui/banner_test.cpp compares them with what the
 // system measures in the banner's font.
 #include "banner_format.h"

@@ -25,7 +25,8 @@ inline constexpr int kMaxBannerLineWidth = 512 - 2 * 10;
 
 // How far a character moves the pen in the banner's font, in pixels: the
 // proportional gothic face (ＭＳ Ｐゴシック) at a 16-pixel em, the most the
-// banner's 16-pixel character cell holds. Printable ASCII, the CJK symbols and
+// banner's 16-pixel character cell holds. SETUP.exe draws in that face or,
+// on a system without it, in IPAPGothic, whose widths these are. Printable ASCII, the CJK symbols and
 // kana (U+3000-U+30FF) and the full- and half-width forms (U+FF00-U+FFEF)
 // come from a table of the face's advance widths, rounded to pixels; every
 // other character, kanji among them, counts the full em, 16, which no glyph

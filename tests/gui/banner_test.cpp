@@ -4,9 +4,12 @@
 // from the drawing rules alone: a blue gradient of b = ((193 - row) * 255)
 // / 193 across 512 columns, then each line in white on a clear background,
 // in ＭＳ Ｐゴシック (Shift-JIS) at a 16-pixel cell, at x = 10 and
-// y = 10, 30, 50, 130 by its place. And the packer's width table against
-// the face as the system measures it.
+// y = 10, 30, 50, 130 by its place. The widest lines the packer accepts,
+// inside the banner both on the test screens and in a prefix as Wine makes
+// it. And the packer's width table against the face as the system measures
+// it.
 #include <cstdio>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -203,6 +206,86 @@ TEST(Banner, AMalformedResourceLeavesTheBuiltInLines) {
         SCOPED_TRACE(c.what);
         const std::wstring dir = ScratchDir("banner_malformed");
         ExpectSameBanner(ShownBanner(SetupWithBanner(dir, c.resource), dir), builtIn);
+    }
+}
+
+// The width the packer measures a line at (banner_format.h).
+int PackerWidth(const std::string& line) {
+    int width = 0;
+    for (const wchar_t c : Utf8ToWide(line)) width += payload::BannerCharWidth(char32_t(c));
+    return width;
+}
+
+// The longest line of one character the packer accepts: one more would be
+// too wide.
+std::string WidestLineOf(const std::string& character) {
+    return Repeat(character, payload::kMaxBannerLineWidth / PackerWidth(character));
+}
+
+// The rightmost column with text in rows top..top+15, or -1.
+int RightmostInk(const std::vector<std::uint32_t>& banner, int top) {
+    for (int x = kWidth - 1; x >= 0; --x)
+        if (HasText(banner, x, top, x + 1, top + 16)) return x;
+    return -1;
+}
+
+// While it lives, the prefix has no stand-in for ＭＳ Ｐゴシック, as when Wine
+// has just made it; the test screens' stand-in is back afterwards.
+class PlainWineFonts {
+public:
+    PlainWineFonts() {
+        if (!RemoveJapaneseFaceSubstitute()) throw std::runtime_error("cannot remove Wine's stand-in face");
+    }
+    ~PlainWineFonts() { SubstituteJapaneseFace(); }
+    PlainWineFonts(const PlainWineFonts&) = delete;
+    PlainWineFonts& operator=(const PlainWineFonts&) = delete;
+};
+
+// The widest lines the packer accepts, in kana, kanji, Latin letters, full-
+// and half-width forms and symbols, drawn with all their ink inside the
+// banner, right margin clear, whichever Japanese faces the system has: with
+// the test screens' stand-in for ＭＳ Ｐゴシック and without one, where Wine,
+// left to itself, draws it with the fixed-pitch IPAGothic (35 katakana
+// would take 560 pixels there). The built-in lines too.
+TEST(Banner, TheWidestAcceptedLinesStayInside) {
+    if (Config().stub.empty()) GTEST_SKIP() << "no --stub given";
+    const std::vector<std::vector<std::string>> widest = {
+        {WidestLineOf("ア"), WidestLineOf("あ"), WidestLineOf("新"), WidestLineOf("ヴ")},
+        {WidestLineOf("W"), WidestLineOf("Ｗ"), WidestLineOf("ｱ"), WidestLineOf("@")},
+        {Repeat("新", 30) + "lll", Repeat("アップデート", 5) + "Version 1.2",
+         "このアップデートは、Windows 10 と 11 に対応するためのパッチです。", WidestLineOf("ー")},
+    };
+    for (const auto& lines : widest)
+        for (const std::string& line : lines) {
+            ASSERT_LE(PackerWidth(line), payload::kMaxBannerLineWidth) << line;
+            ASSERT_GT(PackerWidth(line), payload::kMaxBannerLineWidth - 24) << line;
+        }
+    // Its ink ends left of the right margin; for the widest lines it also
+    // covers most of the width.
+    const auto expectInside = [](const std::vector<std::uint32_t>& shown, std::size_t place, bool wide) {
+        const int right = RightmostInk(shown, kTops[place]);
+        EXPECT_LT(right, kWidth - 10) << "place " << place + 1;
+        if (wide) {
+            EXPECT_GT(right, kWidth / 2) << "place " << place + 1;
+        }
+    };
+    for (const bool plain : {false, true}) {
+        SCOPED_TRACE(plain ? "a prefix as Wine makes it" : "the test screens' stand-in face");
+        std::optional<PlainWineFonts> fonts;
+        if (plain) fonts.emplace();
+        // Drawn as the rules draw them, in the proportional face either way.
+        const std::wstring builtInDir = ScratchDir("banner_widest");
+        const std::vector<std::uint32_t> builtIn = ShownBanner(Config().setupExe, builtInDir);
+        ExpectSameBanner(builtIn, ExpectedBanner(kBuiltIn));
+        for (std::size_t i = 0; i < kBuiltIn.size(); ++i) expectInside(builtIn, i, false);
+        for (const auto& lines : widest) {
+            SCOPED_TRACE(lines[0]);
+            const std::wstring dir = ScratchDir("banner_widest");
+            const std::vector<std::uint32_t> shown =
+                ShownBanner(SetupWithBanner(dir, lines[0] + "\n" + lines[1] + "\n" + lines[2] + "\n" + lines[3]), dir);
+            ExpectSameBanner(shown, ExpectedBanner(lines));
+            for (std::size_t i = 0; i < lines.size(); ++i) expectInside(shown, i, true);
+        }
     }
 }
 

@@ -16,23 +16,6 @@
 #include <gtest/gtest.h>
 
 #include "gui_env.h"
-#include "win_handles.h"
-
-namespace {
-
-// Where the requested face is missing, Wine substitutes by this table, as
-// Windows substitutes its own fonts: the IPA proportional gothic stands in
-// for the proportional gothic face the windows ask for.
-void SubstituteJapaneseFace() {
-    UniqueRegKey key;
-    if (::RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\Wine\\Fonts\\Replacements", 0, nullptr, 0, KEY_ALL_ACCESS,
-                          nullptr, key.Put(), nullptr) != ERROR_SUCCESS)
-        return;
-    const wchar_t face[] = L"IPAPGothic";
-    ::RegSetValueExW(key.Get(), L"ＭＳ Ｐゴシック", 0, REG_SZ, reinterpret_cast<const BYTE*>(face), sizeof(face));
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
@@ -57,6 +40,9 @@ int main(int argc, char** argv) {
         return 2;
     }
     std::printf("screen %dx%d\n", ::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN));
+    // Where the requested face is missing, Wine substitutes by a table, as
+    // Windows substitutes its own fonts: the IPA proportional gothic stands
+    // in for the proportional gothic face the windows ask for.
     SubstituteJapaneseFace();
     return RUN_ALL_TESTS();
 }

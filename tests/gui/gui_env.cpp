@@ -52,6 +52,30 @@ void DeleteGameDir() {
 
 namespace {
 
+const wchar_t kReplacementsKey[] = L"Software\\Wine\\Fonts\\Replacements";
+const wchar_t kJapaneseFace[] = L"ＭＳ Ｐゴシック";
+
+}  // namespace
+
+void SubstituteJapaneseFace() {
+    UniqueRegKey key;
+    if (::RegCreateKeyExW(HKEY_CURRENT_USER, kReplacementsKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, key.Put(),
+                          nullptr) != ERROR_SUCCESS)
+        return;
+    const wchar_t face[] = L"IPAPGothic";
+    ::RegSetValueExW(key.Get(), kJapaneseFace, 0, REG_SZ, reinterpret_cast<const BYTE*>(face), sizeof(face));
+}
+
+bool RemoveJapaneseFaceSubstitute() {
+    UniqueRegKey key;
+    if (::RegOpenKeyExW(HKEY_CURRENT_USER, kReplacementsKey, 0, KEY_ALL_ACCESS, key.Put()) != ERROR_SUCCESS)
+        return true;  // no replacements at all
+    const LSTATUS status = ::RegDeleteValueW(key.Get(), kJapaneseFace);
+    return status == ERROR_SUCCESS || status == ERROR_FILE_NOT_FOUND;
+}
+
+namespace {
+
 void RemoveTree(const std::wstring& dir) {
     WIN32_FIND_DATAW data;
     UniqueFind find(::FindFirstFileW((dir + L"*").c_str(), &data));

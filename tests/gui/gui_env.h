@@ -33,6 +33,13 @@ void SetGameDir(const std::wstring& dir);
 void SetGameDirDword(DWORD value);
 void DeleteGameDir();
 
+// Wine's stand-in for ＭＳ Ｐゴシック (HKCU\Software\Wine\Fonts\Replacements):
+// the IPA proportional gothic, as on the test screens, or none, as in a
+// prefix Wine has just made (false when it cannot be removed). Programs
+// started afterwards see the change.
+void SubstituteJapaneseFace();
+bool RemoveJapaneseFaceSubstitute();
+
 // A fresh, empty scratch folder for one test (C:\guitest\NAME\), with a
 // trailing backslash.
 std::wstring ScratchDir(const std::string& name);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "build_identity.h"
 #include "digest_text.h"
 #include "encoder.h"
 #include "message_format.h"
@@ -280,8 +281,8 @@ TEST_F(PackerPatch, AVersion1PatchSetIsCheckedOnlyByApplyingItsPatch) {
     for (const Bytes* p : {&patch, static_cast<const Bytes*>(&otherPatch)}) {
         const bool intact = p == &patch;
         SCOPED_TRACE(intact ? "intact" : "patch bytes changed");
-        const Bytes set =
-            payload::PatchSet::Write(IdentityOf(fresh_), {IdentityOf(near_)}, {*p}, payload::kPatchSetVersion1);
+        const Bytes set = payload::PatchSet::Write(payload::IdentityOf(fresh_), {payload::IdentityOf(near_)}, {*p},
+                                                   payload::kPatchSetVersion1);
         Write("old.exe", MakePatchSetupImage(Stub(), set, Bytes(record.begin(), record.end())));
         ASSERT_EQ(Run({"info", PathOf("old.exe")}), 0) << err_.str();
         const std::string unchecked = " bytes (version 1: its patches can be checked only by verify --from)\n";

@@ -5,13 +5,13 @@
 #include "carried_build.h"
 #include "command_context.h"
 #include "container_report.h"
-#include "decoder.h"
 #include "encoder.h"
 #include "file_kind.h"
 #include "file_system.h"
 #include "message_format.h"
 #include "messages.h"
 #include "patch_payload.h"
+#include "payload_fault.h"
 #include "payload_format.h"
 #include "setup_file.h"
 
@@ -29,18 +29,20 @@ std::string Verified(const std::string& setup, const std::string& game, const Bu
     return FormatText(m::kVerified, {setup, game, Grouped(build.size), build.sha256});
 }
 
-// A patch SETUP.exe: the build its set and record name (and its whole
-// build, when carried) is GAME.EXE; with `from`, the patch for that build
-// rebuilds it. One line per base says what was done with its patch.
+// A patch SETUP.exe: first what the file holds without any base (the set,
+// its patches' digests, the record, and the whole build when carried);
+// then, with `from`, the patch for that build is applied, as SETUP.exe
+// applies it for a player holding it, and must rebuild GAME.EXE; then the
+// build the set and record name must be GAME.EXE. A GAME.EXE that is the
+// set's new build by size and SHA-256 but not by the record's CRC-32 shows
+// the record damaged, as SETUP.exe finds it. One line per base says what
+// was done with its patch.
 void VerifyPatched(CommandContext& c, const std::string& setup, const std::string& game, const std::string& from,
                    const SetupContents& contents, const ByteVector& expected) {
     const payload::PatchSet set = ReadCarriedPatchSet(contents);
     DigestStream compare(nullptr, &expected);
     const BuildDigest target = PatchTarget(contents, set, compare);
     const BuildDigest given = DigestOf(expected);
-    if (given.size != target.size || given.sha256 != target.sha256 || given.crc32 != target.crc32 ||
-        (contents.hasContainer && !compare.SameAsExpected()))
-        OtherBuild(game, target, given);
     int applied = -1;
     if (!from.empty()) {
         c.file = from;
@@ -49,8 +51,13 @@ void VerifyPatched(CommandContext& c, const std::string& setup, const std::strin
         applied = BaseIndex(set, old);
         if (applied < 0) throw Exception(FormatText(m::kNotABase, {setup}));
         c.file = setup;
-        if (RebuildFromBase(set, contents, std::size_t(applied), old) != expected) OtherBuild(game, target, given);
+        const ByteVector rebuilt = RebuildFromBase(set, contents, std::size_t(applied), old);
+        if (rebuilt != expected) OtherBuild(game, DigestOf(rebuilt), given);
     }
+    if (given.size != target.size || given.sha256 != target.sha256 ||
+        (contents.hasContainer && !compare.SameAsExpected()))
+        OtherBuild(game, target, given);
+    if (given.crc32 != target.crc32) RequireIntactPayload(payload::PayloadResult::kRecordOfOther);
     c.out << Verified(setup, game, target);
     for (std::size_t i = 0; i < set.bases.size(); ++i) {
         const std::string number = LabelNumber(i + 1, "base ");
@@ -63,21 +70,17 @@ void VerifyPatched(CommandContext& c, const std::string& setup, const std::strin
 
 // A container: its build decoded, as unpack would write it.
 void VerifyContainer(CommandContext& c, const std::string& in, const std::string& game, const std::string& from,
-                     ByteVector image) {
+                     const ByteVector& image) {
     RequireContainer(image.data(), image.size(), image.size());
     if (!from.empty()) throw Exception(m::kFromNeedsPatches);
     c.file = game;
     if (IdentifyFile(game).directory) throw Exception(m::kDirectory);
     const ByteVector expected = ReadWholeFile(game, RequirePackableSize);
     c.file = in;
-    const std::size_t size = image.size();
-    image.resize(size + payload::kSpareInputBytes, 0);  // the decoder reads a little past the container
     DigestStream compare(nullptr, &expected);
-    try {
-        DecodePayloadFromMemory(image.data(), size, compare);
-    } catch (const EReadError&) {
+    if (payload::DecodeHeldContainer(image.data(), image.size(), compare, std::nullopt) !=
+        payload::PayloadResult::kIntact)
         throw Exception(m::kContainerMalformed);
-    }
     const BuildDigest carried = compare.Finish();
     if (!compare.SameAsExpected()) OtherBuild(game, carried, DigestOf(expected));
     c.out << Verified(in, game, carried);
@@ -88,8 +91,8 @@ void VerifyContainer(CommandContext& c, const std::string& in, const std::string
 void Verify(CommandContext& c, const std::string& setup, const std::string& game, const std::string& from) {
     c.file = setup;
     if (IdentifyFile(setup).directory) throw Exception(m::kDirectory);
-    ByteVector image = ReadWholeFile(setup, RequirePackableSize);
-    if (!HasPeHeaders(image)) return VerifyContainer(c, setup, game, from, std::move(image));
+    const ByteVector image = ReadWholeFile(setup, RequirePackableSize);
+    if (!HasPeHeaders(image)) return VerifyContainer(c, setup, game, from, image);
     const SetupContents contents = ReadSetupOrStub(image);
     RequirePayload(contents);
     if (!from.empty() && !contents.hasPatchSet) throw Exception(m::kFromNeedsPatches);

@@ -45,8 +45,8 @@ PatchOutcome UpdateFromPatchSet(const std::uint8_t* setBytes, std::size_t setSiz
             RequireIntact(payload::CheckBasePatch(set, base, check));
             const std::uint32_t newSize = set.target.size;
             std::unique_ptr<std::uint8_t[]> fresh(new (std::nothrow) std::uint8_t[newSize]);
-            if (!fresh) throw EReadError(kit_text::kReadError);  // a new build too large to hold
-            RequireIntact(payload::RebuildFromBase(set, base, old.get(), installed.size, true, fresh.get(), *check));
+            if (!fresh) RaiseReadError();  // a new build too large to hold
+            RequireIntact(payload::RebuildFromBase(set, base, old.get(), installed.size, fresh.get(), *check));
             old.reset();
             SwitchInBytes(fresh.get(), newSize, site);
             return PatchOutcome::kPatched;

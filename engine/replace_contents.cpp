@@ -45,7 +45,7 @@ void WriteAndSwitch(TReplaceSite& site, Write write) {
 }  // namespace
 
 void RequireIntact(payload::PayloadResult result) {
-    if (result != payload::PayloadResult::kIntact) throw EReadError(kit_text::kReadError);
+    if (result != payload::PayloadResult::kIntact) RaiseReadError();
 }
 
 std::optional<payload::ChecksumRecord> ReadRecord(const CarriedRecord& carried) {

@@ -39,6 +39,12 @@ BannerVerdict CheckBannerResource(const char* text, std::size_t size);
 // lines: what the packer writes.
 BannerVerdict CheckBannerToWrite(const char* text, std::size_t size);
 
+// The checks of both: with kMeasure, each line is measured by `width`;
+// without, the width is not checked (and SETUP.exe, which checks only
+// that way, holds no code that measures). Instantiated in banner_rules.cpp.
+template <bool kMeasure>
+BannerVerdict CheckBannerText(const char* text, std::size_t size, int (*width)(char32_t));
+
 // A publisher's banner file as the resource's text: UTF-8 with or without a
 // byte order mark (dropped), lines ended by CRLF or LF (LF in the resource),
 // a tab drawn as a space, and the line ends at the end dropped. Not checked.

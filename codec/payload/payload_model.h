@@ -12,6 +12,7 @@
 #include <optional>
 
 #include "counting_stream.h"
+#include "decoder.h"
 #include "patch_set.h"
 #include "payload_checksum.h"
 #include "payload_result.h"
@@ -41,6 +42,9 @@ PayloadResult CheckContainerHeader(const std::uint8_t* container, std::size_t si
 // header claims raises the stream's EReadError.
 PayloadResult DecodeAgainstRecord(TStream& source, TCountingStream& counted,
                                   const std::optional<ChecksumRecord>& record);
+// How a decoding through `counted` ended, judged against `record`.
+PayloadResult Checked(DecodeResult decoded, const TCountingStream& counted,
+                      const std::optional<ChecksumRecord>& record);
 // The same for a container in memory (copied once, for the decoder's
 // spare bytes), its header checked first (CheckContainerHeader).
 PayloadResult DecodeHeldContainer(const std::uint8_t* container, std::size_t size, TCountingStream& counted,
@@ -67,10 +71,11 @@ std::size_t FindBase(const PatchSet& set, const BuildIdentity& installed);
 PayloadResult CheckBasePatch(const PatchSet& set, std::size_t base, const std::optional<ChecksumRecord>& record);
 
 // Rebuilds the new build into fresh[0, set.target.size) from the base's
-// bytes old[0, oldSize) (rewritten in place when `inPlace`) and checks it:
+// bytes old[0, oldSize) (rewritten in place: they have no meaning after) and
+// checks it:
 // the patch applies and gives the set's new build (kPatchDamaged), which is
 // what the record says (kRecordOfOther). Call after CheckBasePatch.
 PayloadResult RebuildFromBase(const PatchSet& set, std::size_t base, std::uint8_t* old, std::size_t oldSize,
-                              bool inPlace, std::uint8_t* fresh, const ChecksumRecord& record);
+                              std::uint8_t* fresh, const ChecksumRecord& record);
 
 }  // namespace payload

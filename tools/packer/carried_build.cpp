@@ -3,6 +3,7 @@
 #include "carried_build.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "patch_payload.h"
 #include "payload_fault.h"
@@ -11,6 +12,13 @@ std::string CrcText(std::uint32_t crc) {
     char text[16];
     std::snprintf(text, sizeof text, "%08x", crc);
     return text;
+}
+
+void DigestStream::Counted(const std::uint8_t* bytes, std::size_t size) {
+    if (expected_ && same_)
+        same_ = size <= expected_->size() - Length() &&
+                (size == 0 || std::memcmp(bytes, expected_->data() + Length(), size) == 0);
+    sha_.Update(bytes, size);
 }
 
 BuildDigest DigestStream::Finish() {

@@ -12,6 +12,7 @@
 #include "patch_set.h"
 #include "payload_model.h"
 #include "setup_contents.h"
+#include "sha256.h"
 
 struct BuildDigest {
     std::uint64_t size = 0;
@@ -29,13 +30,17 @@ std::string CrcText(std::uint32_t crc);
 class DigestStream : public payload::TCountingStream {
 public:
     explicit DigestStream(TStream* next = nullptr, const ByteVector* expected = nullptr)
-        : TCountingStream(next, &sha_) {
-        if (expected) Expect(expected->data(), expected->size());
-    }
+        : TCountingStream(next), expected_(expected) {}
 
     BuildDigest Finish();
+    // Whether the bytes written are exactly the expected ones.
+    bool SameAsExpected() const { return expected_ && same_ && Length() == expected_->size(); }
 
 private:
+    void Counted(const std::uint8_t* bytes, std::size_t size) override;
+
+    const ByteVector* expected_;
+    bool same_ = true;
     Sha256Hasher sha_;
 };
 

@@ -48,7 +48,7 @@ ByteVector RebuildFromBase(const payload::PatchSet& set, const SetupContents& co
     const auto record = payload::ChecksumRecord::Read(contents.checksumRecord.data());
     payload::PayloadResult result = payload::CheckBasePatch(set, index, record);
     if (result == payload::PayloadResult::kIntact)
-        result = payload::RebuildFromBase(set, index, copy.data(), copy.size(), false, fresh.data(), record);
+        result = payload::RebuildFromBase(set, index, copy.data(), copy.size(), fresh.data(), record);
     RequireIntactPayload({result, index});
     return fresh;
 }

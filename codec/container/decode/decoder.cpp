@@ -375,13 +375,10 @@ DecodeResult DecodePayload(TStream& source, TStream& destination) {
     if (n < 0 || n > INT_MAX - kSpareInputBytes) return DecodeResult::kMalformed;
 
     Bytes input = ReadTokenStream(source, static_cast<std::size_t>(n));
-    return Decoder(input.get(), n, header.decodedLength, destination).Run();
+    return DecodeTokenStream(input.get(), n, header.decodedLength, destination);
 }
 
-DecodeResult DecodePayloadFromMemory(const std::uint8_t* container, std::size_t size, TStream& destination) {
-    if (size < std::size_t(kHeaderSize)) return DecodeResult::kMalformed;
-    const Header header = Header::Read(container);
-    const std::int32_t n = header.tokenStreamLength;
-    if (n < 0 || n > INT_MAX - kSpareInputBytes || size - kHeaderSize < std::size_t(n)) return DecodeResult::kMalformed;
-    return Decoder(container + kHeaderSize, n, header.decodedLength, destination).Run();
+DecodeResult DecodeTokenStream(const std::uint8_t* tokens, std::int32_t n, std::int32_t decodedLength,
+                               TStream& destination) {
+    return Decoder(tokens, n, decodedLength, destination).Run();
 }

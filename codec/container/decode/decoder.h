@@ -25,3 +25,10 @@ DecodeResult DecodePayload(TStream& source, TStream& destination);
 // (payload_format.h) readable bytes after it, whose values never matter.
 // A container whose token stream size does not hold is kMalformed.
 DecodeResult DecodePayloadFromMemory(const std::uint8_t* container, std::size_t size, TStream& destination);
+
+// The token stream alone, token_stream[0, n), n at most INT_MAX -
+// kSpareInputBytes, with the spare bytes after it, decoded to
+// `decodedLength` bytes: the step both functions above take after the
+// header.
+DecodeResult DecodeTokenStream(const std::uint8_t* tokens, std::int32_t n, std::int32_t decodedLength,
+                               TStream& destination);

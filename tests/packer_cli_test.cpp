@@ -84,7 +84,7 @@ TEST_F(PackerCommandLine, HelpAndVersionGoToStandardOutput) {
         {{"--help"}, "usage: packer pack IN OUT"},
         {{"-h"}, "usage: packer pack IN OUT"},
         {{"pack", "--help"}, "usage: packer pack IN OUT [--checksum SUMFILE] [--force]\n"},
-        {{"verify", "a", "-h"}, "usage: packer verify SETUP.exe GAME.EXE [--from OLD]\n"},
+        {{"verify", "a", "-h"}, "usage: packer verify SETUP.exe GAME.EXE [--from OLD]... [--signed]\n"},
         {{"setup", "x", "--bogus", "--help"}, "usage: packer setup PAYLOAD OUT"},
         {{"--version"}, "packer "},
     };
@@ -399,6 +399,12 @@ TEST_F(PackerCommandLine, ForceReplacesWhatLooksLikeAMistake) {
          oldSetup,
          false,
          nullptr},
+        // Whatever else it is: setup replaces only a SETUP.exe.
+        {{"setup", PathOf("game.exe"), PathOf("notes.txt"), "--stub", PathOf("stub.exe")},
+         "notes.txt",
+         Text(200, 56),
+         false,
+         "exists and is not a SETUP.exe"},
         {{"setup", PathOf("game.exe"), PathOf("out.exe"), "--stub", PathOf("stub.exe")},
          "out.exe",
          oldSetup,

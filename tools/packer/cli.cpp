@@ -22,7 +22,7 @@ void Run(CommandContext& c, const CommandLine& line) {
     const std::string from = line.from.empty() ? std::string() : line.from[0];
     if (line.command == "unpack") Unpack(c, a[0], a[1], from, line.force);
     if (line.command == "info") Info(c, a[0]);
-    if (line.command == "verify") Verify(c, a[0], a[1], from);
+    if (line.command == "verify") Verify(c, a[0], a[1], line.from, line.requireSigned);
     if (line.command == "setup") {
         const std::string stub = line.stub ? *line.stub : OwnExecutableDir() + "/" + kDefaultStub;
         Setup(c, a[0], a[1], stub, !line.stub, line.from, line.full, line.force, line.banner ? *line.banner : "");

@@ -21,13 +21,13 @@ const std::vector<CommandForm>& Commands() {
         {"pack", {"IN", "OUT"}, {"--checksum"}, {"--force"}, packer_msg::kUsagePack},
         {"unpack", {"IN", "OUT"}, {"--from"}, {"--force"}, packer_msg::kUsageUnpack},
         {"info", {"FILE"}, {}, {}, packer_msg::kUsageInfo},
-        {"verify", {"SETUP.exe", "GAME.EXE"}, {"--from"}, {}, packer_msg::kUsageVerify},
+        {"verify", {"SETUP.exe", "GAME.EXE"}, {"--from"}, {"--signed"}, packer_msg::kUsageVerify},
         {"setup", {"PAYLOAD", "OUT"}, {"--stub", "--from", "--banner"}, {"--full", "--force"}, packer_msg::kUsageSetup},
     };
     return kCommands;
 }
 
-// Where an option's values go; setup takes any number of bases.
+// Where an option's values go; setup and verify take any number of bases.
 struct ValueSlot {
     std::optional<std::string>* one = nullptr;
     std::vector<std::string>* many = nullptr;
@@ -38,7 +38,7 @@ ValueSlot SlotOf(CommandLine& line, const std::string& option) {
     if (option == "--checksum") return {&line.checksum};
     if (option == "--stub") return {&line.stub};
     if (option == "--banner") return {&line.banner};
-    return {nullptr, &line.from, line.command == "setup"};
+    return {nullptr, &line.from, line.command == "setup" || line.command == "verify"};
 }
 
 // The option `arg` names ("--name" or "--name=value"), or nullptr.
@@ -101,6 +101,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
             line.force = true;
         } else if (arg == "--full" && OptionNamed(form->flags, arg)) {
             line.full = true;
+        } else if (arg == "--signed" && OptionNamed(form->flags, arg)) {
+            line.requireSigned = true;
         } else if (const char* option = OptionNamed(form->valueOptions, arg)) {
             const std::size_t nameSize = std::string(option).size();
             const ValueSlot slot = SlotOf(line, option);

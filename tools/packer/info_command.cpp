@@ -40,8 +40,8 @@ std::string SignedAndKit(const ByteVector& image, const SetupContents& contents)
     case SignatureState::kOtherAlgorithm:
         text = FormatText(m::kInfoSignedOtherDigest, {check.algorithm});
         break;
-    case SignatureState::kUnreadable:
-        text = FormatText(m::kInfoSignedUnreadable, {check.detail});
+    case SignatureState::kMalformed:
+        text = FormatText(m::kInfoSignedMalformed, {check.detail});
         break;
     }
     return text + FormatText(m::kInfoKit, {contents.kitVersion.empty() ? m::kUnknownKit : contents.kitVersion});

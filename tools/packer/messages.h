@@ -20,10 +20,12 @@ inline constexpr const char* kUsageInfo =
     "  Shows what the container, SETUP.exe or SETUP stub FILE holds, and whether its signature still\n"
     "  matches it.\n";
 inline constexpr const char* kUsageVerify =
-    "usage: packer verify SETUP.exe GAME.EXE [--from OLD]\n"
-    "  Exits 0 when SETUP.exe (or a container) carries exactly GAME.EXE, 1 otherwise. A patch SETUP.exe's\n"
-    "  patches are each checked against their SHA-256; --from OLD also applies OLD's patch and compares\n"
-    "  the result with GAME.EXE.\n";
+    "usage: packer verify SETUP.exe GAME.EXE [--from OLD]... [--signed]\n"
+    "  Exits 0 when SETUP.exe (or a container) carries exactly GAME.EXE and may ship, 1 otherwise. A patch\n"
+    "  SETUP.exe's patches are each checked against their SHA-256; each --from OLD is updated as SETUP.exe\n"
+    "  would update it (a base's patch applied, any other file given the whole build when carried) and\n"
+    "  must give GAME.EXE. A signed SETUP.exe must still match its well-formed signature (the certificate\n"
+    "  is not checked); --signed fails an unsigned one too.\n";
 inline constexpr const char* kUsageSetup =
     "usage: packer setup PAYLOAD OUT [--from OLD]... [--full] [--stub STUB] [--banner FILE] [--force]\n"
     "  Makes the SETUP.exe OUT carrying the game build PAYLOAD, from setup-stub.exe beside the packer\n"
@@ -35,14 +37,15 @@ inline constexpr const char* kUsage =
     "usage: packer pack IN OUT [--checksum SUMFILE] [--force]   pack IN into the container OUT\n"
     "       packer unpack IN OUT [--from OLD] [--force]   write the build a container or SETUP.exe carries\n"
     "       packer info FILE                        show what a container, SETUP.exe or SETUP stub holds\n"
-    "       packer verify SETUP.exe GAME.EXE [--from OLD]   check that SETUP.exe carries exactly GAME.EXE\n"
+    "       packer verify SETUP.exe GAME.EXE [--from OLD]... [--signed]\n"
+    "                                               check that SETUP.exe carries exactly GAME.EXE\n"
     "       packer setup PAYLOAD OUT [--from OLD]... [--full] [--stub STUB] [--banner FILE] [--force]\n"
     "                                               make the SETUP.exe OUT carrying PAYLOAD, or patches\n"
     "                                               from each OLD to it (and with --full the whole build),\n"
     "                                               with FILE's lines in its banner\n"
     "       packer --help | --version | COMMAND --help\n"
-    "--force replaces an output that looks like a mistake (a read-only file, or a Windows program, a\n"
-    "SETUP.exe or a container where the command would not write one). Exit status: 0 done, 1 failed or\n"
+    "--force replaces an output that looks like a mistake: a read-only file, or one of another kind than\n"
+    "the command writes (for setup, any file that is not a SETUP.exe). Exit status: 0 done, 1 failed or\n"
     "refused, 2 wrong usage, 130 interrupted.\n";
 inline constexpr const char* kVersionLine = "packer %s\n";
 
@@ -69,6 +72,9 @@ inline constexpr const char* kKindSetup = "a SETUP.exe";
 inline constexpr const char* kKindContainer = "a container";
 inline constexpr const char* kKindProgram = "a Windows program";
 inline constexpr const char* kKindDll = "a DLL or driver";
+// What a command writes, where it is named as such.
+inline constexpr const char* kKindRecord = "an integrity record";
+inline constexpr const char* kKindBuild = "a game build";
 
 // Refusals of inputs and outputs before anything is written.
 inline constexpr const char* kSameFile = "is the same file as %s";
@@ -87,6 +93,10 @@ inline constexpr const char* kOutputIsProgram =
 // "%s" is what the existing file is (one of the kinds above).
 inline constexpr const char* kOutputExists =
     "exists and is %s; it is left alone: add --force to replace it, or remove it first";
+// "%s" is what the command writes there: an existing file of no kind the
+// packer knows is not replaced by setup's SETUP.exe.
+inline constexpr const char* kOutputIsNot =
+    "exists and is not %s; it is left alone: add --force to replace it, or remove it first";
 inline constexpr const char* kOutputReadOnly =
     "exists and is read-only; it is left alone: add --force to replace it, or remove it first";
 
@@ -127,6 +137,14 @@ inline constexpr const char* kPayloadMalformed = "its token stream is malformed 
 inline constexpr const char* kRecordSize = "its integrity record (EXESUM) is not 8 bytes";
 inline constexpr const char* kRecordMismatch = "the decoded build does not match its integrity record (EXESUM)";
 inline constexpr const char* kOtherBuild = "carries another build than %s";
+// verify's gate on signatures.
+inline constexpr const char* kNotSigned = "is not signed (--signed requires an Authenticode signature)";
+inline constexpr const char* kContainerNotSigned =
+    "is a container, which is never signed (--signed checks a SETUP.exe)";
+inline constexpr const char* kSignatureChanged =
+    "was changed after signing: its Authenticode signature (%s) no longer matches it";
+inline constexpr const char* kSignatureUncheckable = "is signed with a digest algorithm that cannot be checked (%s)";
+inline constexpr const char* kSignatureMalformed = "has a malformed Authenticode signature: %s";
 
 // What is wrong with a banner file (setup --banner) or a carried BANNER
 // resource (info).
@@ -190,7 +208,8 @@ inline constexpr const char* kInfoSignedChanged =
     "signed        yes (Authenticode, %s), but the file was changed after signing\n";
 inline constexpr const char* kInfoSignedOtherDigest =
     "signed        yes (Authenticode), cannot check: digest algorithm %s\n";
-inline constexpr const char* kInfoSignedUnreadable = "signed        yes (Authenticode), cannot check: %s\n";
+inline constexpr const char* kInfoSignedMalformed =
+    "signed        yes (Authenticode), but the signature is malformed: %s\n";
 inline constexpr const char* kInfoKit = "kit version   %s\n";
 inline constexpr const char* kUnknownKit = "unknown";
 // The banner SETUP.exe shows: the built-in lines (with the rule its BANNER
@@ -226,6 +245,14 @@ inline constexpr const char* kVerifiedChecked =
     "  base %spatch matches its SHA-256 (not applied: give it with --from)\n";
 inline constexpr const char* kVerifiedUnchecked =
     "  base %snot checked: a version 1 patch set records no patch digests (give it with --from)\n";
+// Each --from that is none of a patch SETUP.exe's bases but gets its whole
+// build, and each --from of a full SETUP.exe, which replaces any file.
+inline constexpr const char* kVerifiedWholeForOther =
+    "  %s is none of its bases: the whole build it carries gives exactly %s\n";
+inline constexpr const char* kVerifiedWholeForAny = "  %s is replaced by the whole build: exactly %s\n";
+// A signed SETUP.exe whose signature still matches it.
+inline constexpr const char* kVerifiedSigned =
+    "  signature    matches the file (Authenticode, %s; well-formed; certificate not checked)\n";
 inline constexpr const char* kCarriedLine = "  carried      %s bytes  sha256 %s\n";
 inline constexpr const char* kGivenLine = "  given        %s bytes  sha256 %s\n";
 // The one line of pack and unpack.

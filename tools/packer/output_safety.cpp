@@ -49,15 +49,16 @@ void RequireDistinct(CommandContext& c, const std::vector<Named>& inputs, const 
     }
 }
 
-void RequireReplaceable(CommandContext& c, const std::string& path, bool force, std::vector<FileKind> refused) {
+void RequireReplaceable(CommandContext& c, const std::string& path, bool force, std::vector<FileKind> replaced,
+                        const char* writes) {
     const FileIdentity id = IdentifyFile(path);
     if (force || !id.exists || !id.regular) return;
     c.file = path;
     if (id.readOnly) throw Exception(packer_msg::kOutputReadOnly);
     const FileKind kind = KindOfFile(path);
-    for (FileKind k : refused) {
-        if (k != kind) continue;
-        if (kind == FileKind::kProgram) throw Exception(packer_msg::kOutputIsProgram);
-        throw Exception(FormatText(packer_msg::kOutputExists, {KindName(kind)}));
-    }
+    for (FileKind k : replaced)
+        if (k == kind) return;
+    if (kind == FileKind::kProgram) throw Exception(packer_msg::kOutputIsProgram);
+    if (kind == FileKind::kOther) throw Exception(FormatText(packer_msg::kOutputIsNot, {writes}));
+    throw Exception(FormatText(packer_msg::kOutputExists, {KindName(kind)}));
 }

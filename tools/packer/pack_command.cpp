@@ -12,8 +12,8 @@ void Pack(CommandContext& c, const std::string& in, const std::string& out, cons
     std::vector<Named> outputs = {Identify(out)};
     if (sum) outputs.push_back(Identify(*sum));
     RequireDistinct(c, {Identify(in)}, outputs);
-    RequireReplaceable(c, out, force, {FileKind::kProgram, FileKind::kSetup});
-    if (sum) RequireReplaceable(c, *sum, force, {FileKind::kProgram, FileKind::kSetup, FileKind::kContainer});
+    RequireReplaceable(c, out, force, {FileKind::kContainer, FileKind::kOther}, packer_msg::kKindContainer);
+    if (sum) RequireReplaceable(c, *sum, force, {FileKind::kOther}, packer_msg::kKindRecord);
     c.file = in;
     const ByteVector data = ReadShowingProgress(c, in, RequirePackableSize);
     if (data.empty()) throw Exception(packer_msg::kEmptyInput);

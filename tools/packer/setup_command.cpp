@@ -75,9 +75,9 @@ void Setup(CommandContext& c, const std::string& payload, const std::string& out
     const ByteVector bannerLines =
         banner.empty() ? ByteVector() : BannerResourceOf(ReadWholeFile(banner, RequirePackableSize));
     const ByteVector* carriedBanner = banner.empty() ? nullptr : &bannerLines;
-    RequireReplaceable(c, out, force, {FileKind::kProgram, FileKind::kContainer});
     const ByteVector stubImage = ReadStub(c, stub, defaultStub);
     MakeSetupImage(stubImage, {}, {});  // a stub that cannot serve fails before the packing
+    RequireReplaceable(c, out, force, {FileKind::kSetup}, packer_msg::kKindSetup);
     c.file = payload;
     const bool whole = bases.empty() || full;
     const ByteVector container = whole ? PackShowingProgress(c, payload, data) : ByteVector();

@@ -104,7 +104,7 @@ void Unpack(CommandContext& c, const std::string& in, const std::string& out, co
     std::vector<Named> inputs = {Identify(in)};
     if (!from.empty()) inputs.push_back(Identify(from));
     RequireDistinct(c, inputs, {Identify(out)});
-    RequireReplaceable(c, out, force, {FileKind::kSetup, FileKind::kContainer});
+    RequireReplaceable(c, out, force, {FileKind::kProgram, FileKind::kOther}, packer_msg::kKindBuild);
     c.file = in;
     InputFile input(in);
     ByteVector head(payload::kHeaderSize);

@@ -1,7 +1,11 @@
 // verify: whether a SETUP.exe (or a container) carries exactly a given
-// build. A patch SETUP.exe names its new build by its patch set and
-// integrity record; each of its patches is checked against the SHA-256 the
-// set records of it, and the one for --from OLD is applied.
+// build, and whether a release may ship it. A patch SETUP.exe names its new
+// build by its patch set and integrity record; each of its patches is
+// checked against the SHA-256 the set records of it, and the one for each
+// --from OLD is applied, as SETUP.exe would update OLD. A signed SETUP.exe
+// must still match its signature, which must be well-formed (authenticode.h);
+// --signed makes an unsigned one fail too.
+#include "authenticode.h"
 #include "carried_build.h"
 #include "command_context.h"
 #include "container_report.h"
@@ -29,31 +33,44 @@ std::string Verified(const std::string& setup, const std::string& game, const Bu
     return FormatText(m::kVerified, {setup, game, Grouped(build.size), build.sha256});
 }
 
+// A file given as GAME.EXE or --from: read whole, named in a failure.
+ByteVector ReadGiven(CommandContext& c, const std::string& path) {
+    c.file = path;
+    if (IdentifyFile(path).directory) throw Exception(m::kDirectory);
+    return ReadWholeFile(path, RequirePackableSize);
+}
+
 // A patch SETUP.exe: first what the file holds without any base (the set,
 // its patches' digests, the record, and the whole build when carried);
-// then, with `from`, the patch for that build is applied, as SETUP.exe
-// applies it for a player holding it, and must rebuild GAME.EXE; then the
-// build the set and record name must be GAME.EXE. A GAME.EXE that is the
-// set's new build by size and SHA-256 but not by the record's CRC-32 shows
-// the record damaged, as SETUP.exe finds it. One line per base says what
-// was done with its patch.
-void VerifyPatched(CommandContext& c, const std::string& setup, const std::string& game, const std::string& from,
-                   const SetupContents& contents, const ByteVector& expected) {
+// then each of `from` is updated as SETUP.exe would: a base's patch is
+// applied and must rebuild GAME.EXE; any other file gets the whole build
+// when it is carried and is refused when not. Then the build the set and
+// record name must be GAME.EXE. A GAME.EXE that is the set's new build by
+// size and SHA-256 but not by the record's CRC-32 shows the record damaged,
+// as SETUP.exe finds it. One line per base says what was done with its
+// patch, and one per file that is none of them.
+void VerifyPatched(CommandContext& c, const std::string& setup, const std::string& game,
+                   const std::vector<std::string>& from, const SetupContents& contents, const ByteVector& expected) {
     const payload::PatchSet set = ReadCarriedPatchSet(contents);
     DigestStream compare(nullptr, &expected);
     const BuildDigest target = PatchTarget(contents, set, compare);
     const BuildDigest given = DigestOf(expected);
-    int applied = -1;
-    if (!from.empty()) {
-        c.file = from;
-        if (IdentifyFile(from).directory) throw Exception(m::kDirectory);
-        const ByteVector old = ReadWholeFile(from, RequirePackableSize);
-        applied = BaseIndex(set, old);
-        if (applied < 0) throw Exception(FormatText(m::kNotABase, {setup}));
+    std::vector<const std::string*> appliedFrom(set.bases.size(), nullptr);
+    std::vector<const std::string*> wholeFor;
+    for (const std::string& path : from) {
+        const ByteVector old = ReadGiven(c, path);
+        const int base = BaseIndex(set, old);
+        if (base < 0) {
+            if (!contents.hasContainer) throw Exception(FormatText(m::kNotABase, {setup}));
+            wholeFor.push_back(&path);
+            continue;
+        }
         c.file = setup;
-        const ByteVector rebuilt = RebuildFromBase(set, contents, std::size_t(applied), old);
+        const ByteVector rebuilt = RebuildFromBase(set, contents, std::size_t(base), old);
         if (rebuilt != expected) OtherBuild(game, DigestOf(rebuilt), given);
+        appliedFrom[std::size_t(base)] = &path;
     }
+    c.file = setup;
     if (given.size != target.size || given.sha256 != target.sha256 ||
         (contents.hasContainer && !compare.SameAsExpected()))
         OtherBuild(game, target, given);
@@ -61,21 +78,55 @@ void VerifyPatched(CommandContext& c, const std::string& setup, const std::strin
     c.out << Verified(setup, game, target);
     for (std::size_t i = 0; i < set.bases.size(); ++i) {
         const std::string number = LabelNumber(i + 1, "base ");
-        if (int(i) == applied)
-            c.out << FormatText(m::kVerifiedApplied, {number, from, game});
+        if (appliedFrom[i])
+            c.out << FormatText(m::kVerifiedApplied, {number, *appliedFrom[i], game});
         else
             c.out << FormatText(set.bases[i].patchSha256 ? m::kVerifiedChecked : m::kVerifiedUnchecked, {number});
+    }
+    for (const std::string* path : wholeFor) c.out << FormatText(m::kVerifiedWholeForOther, {*path, game});
+}
+
+// A full SETUP.exe: its build decoded and compared; it replaces any file,
+// so each of `from` gets that build.
+void VerifyFull(CommandContext& c, const std::string& setup, const std::string& game,
+                const std::vector<std::string>& from, const SetupContents& contents, const ByteVector& expected) {
+    for (const std::string& path : from) ReadGiven(c, path);
+    c.file = setup;
+    DigestStream compare(nullptr, &expected);
+    const BuildDigest carried = DecodeCarried(contents, compare);
+    if (!compare.SameAsExpected()) OtherBuild(game, carried, DigestOf(expected));
+    c.out << Verified(setup, game, carried);
+    for (const std::string& path : from) c.out << FormatText(m::kVerifiedWholeForAny, {path, game});
+}
+
+// The release gate on the signature: a signed SETUP.exe must still match its
+// signature, which must be well-formed; with `requireSigned`, an unsigned
+// one fails too. A matching signature is told in one line.
+void VerifySignature(CommandContext& c, const ByteVector& image, bool requireSigned) {
+    const SignatureCheck check = CheckSignature(image);
+    switch (check.state) {
+    case SignatureState::kUnsigned:
+        if (requireSigned) throw Exception(m::kNotSigned);
+        return;
+    case SignatureState::kMatches:
+        c.out << FormatText(m::kVerifiedSigned, {check.algorithm});
+        return;
+    case SignatureState::kChanged:
+        throw Exception(FormatText(m::kSignatureChanged, {check.algorithm}));
+    case SignatureState::kOtherAlgorithm:
+        throw Exception(FormatText(m::kSignatureUncheckable, {check.algorithm}));
+    case SignatureState::kMalformed:
+        throw Exception(FormatText(m::kSignatureMalformed, {check.detail}));
     }
 }
 
 // A container: its build decoded, as unpack would write it.
-void VerifyContainer(CommandContext& c, const std::string& in, const std::string& game, const std::string& from,
-                     const ByteVector& image) {
+void VerifyContainer(CommandContext& c, const std::string& in, const std::string& game,
+                     const std::vector<std::string>& from, bool requireSigned, const ByteVector& image) {
     RequireContainer(image.data(), image.size(), image.size());
     if (!from.empty()) throw Exception(m::kFromNeedsPatches);
-    c.file = game;
-    if (IdentifyFile(game).directory) throw Exception(m::kDirectory);
-    const ByteVector expected = ReadWholeFile(game, RequirePackableSize);
+    if (requireSigned) throw Exception(m::kContainerNotSigned);
+    const ByteVector expected = ReadGiven(c, game);
     c.file = in;
     DigestStream compare(nullptr, &expected);
     if (payload::DecodeHeldContainer(image.data(), image.size(), compare, std::nullopt) !=
@@ -88,21 +139,20 @@ void VerifyContainer(CommandContext& c, const std::string& in, const std::string
 
 }  // namespace
 
-void Verify(CommandContext& c, const std::string& setup, const std::string& game, const std::string& from) {
+void Verify(CommandContext& c, const std::string& setup, const std::string& game, const std::vector<std::string>& from,
+            bool requireSigned) {
     c.file = setup;
     if (IdentifyFile(setup).directory) throw Exception(m::kDirectory);
     const ByteVector image = ReadWholeFile(setup, RequirePackableSize);
-    if (!HasPeHeaders(image)) return VerifyContainer(c, setup, game, from, image);
+    if (!HasPeHeaders(image)) return VerifyContainer(c, setup, game, from, requireSigned, image);
     const SetupContents contents = ReadSetupOrStub(image);
     RequirePayload(contents);
-    if (!from.empty() && !contents.hasPatchSet) throw Exception(m::kFromNeedsPatches);
-    c.file = game;
-    if (IdentifyFile(game).directory) throw Exception(m::kDirectory);
-    const ByteVector expected = ReadWholeFile(game, RequirePackableSize);
+    const ByteVector expected = ReadGiven(c, game);
     c.file = setup;
-    if (contents.hasPatchSet) return VerifyPatched(c, setup, game, from, contents, expected);
-    DigestStream compare(nullptr, &expected);
-    const BuildDigest carried = DecodeCarried(contents, compare);
-    if (!compare.SameAsExpected()) OtherBuild(game, carried, DigestOf(expected));
-    c.out << Verified(setup, game, carried);
+    if (contents.hasPatchSet)
+        VerifyPatched(c, setup, game, from, contents, expected);
+    else
+        VerifyFull(c, setup, game, from, contents, expected);
+    c.file = setup;
+    VerifySignature(c, image, requireSigned);
 }

@@ -71,9 +71,10 @@ TEST(MessageFormat, CountsAreGroupedAndCounted) {
         {18446744073709551615u, "18,446,744,073,709,551,615"},
     };
     for (const auto& c : cases) EXPECT_EQ(Grouped(c.n), c.grouped);
-    EXPECT_EQ(Counted(1, "%s build", "%s builds"), "1 build");
-    EXPECT_EQ(Counted(2, "%s build", "%s builds"), "2 builds");
-    EXPECT_EQ(Counted(0, "%s build", "%s builds"), "0 builds");
+    constexpr Template<1> one{"%s build"}, many{"%s builds"};
+    EXPECT_EQ(Counted(1, one, many), "1 build");
+    EXPECT_EQ(Counted(2, one, many), "2 builds");
+    EXPECT_EQ(Counted(0, one, many), "0 builds");
 }
 
 TEST_F(PackerCommandLine, HelpAndVersionGoToStandardOutput) {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "banner_format.h"
 #include "banner_rules.h"
 #include "exceptions.h"
 #include "message_format.h"
@@ -23,15 +24,16 @@ void RequireAccepted(const payload::BannerVerdict& verdict) {
     case BannerResult::kEmpty:
         throw Exception(m::kBannerEmpty);
     case BannerResult::kNotUtf8:
-        throw Exception(FormatText(m::kBannerNotUtf8, {line}));
+        throw Exception(FormatText(m::kBannerNotUtf8, line));
     case BannerResult::kControl:
-        throw Exception(FormatText(m::kBannerControl, {line}));
+        throw Exception(FormatText(m::kBannerControl, line));
     case BannerResult::kTooManyLines:
-        throw Exception(FormatText(m::kBannerTooManyLines, {count}));
+        throw Exception(FormatText(m::kBannerTooManyLines, count, std::to_string(payload::kMaxBannerLines)));
     case BannerResult::kTooWide:
-        throw Exception(FormatText(m::kBannerTooWide, {line, count}));
+        throw Exception(FormatText(m::kBannerTooWide, line, count, std::to_string(payload::kMaxBannerLineWidth),
+                                   std::to_string(payload::kMaxBannerLineWidth / payload::BannerCharWidth(U'\u3000'))));
     case BannerResult::kTooLarge:
-        throw Exception(FormatText(m::kBannerTooLarge, {count}));
+        throw Exception(FormatText(m::kBannerTooLarge, count, std::to_string(payload::kMaxBannerBytes)));
     }
 }
 

@@ -1,6 +1,7 @@
 // Reading the command line against a table of the commands.
 #include "command_line.h"
 
+#include "banner_format.h"
 #include "exceptions.h"
 #include "message_format.h"
 #include "messages.h"
@@ -13,7 +14,7 @@ struct CommandForm {
     std::vector<const char*> operands;
     std::vector<const char*> valueOptions;  // its options with a value
     std::vector<const char*> flags;         // its options without one
-    const char* usage;
+    std::string usage;
 };
 
 const std::vector<CommandForm>& Commands() {
@@ -22,7 +23,11 @@ const std::vector<CommandForm>& Commands() {
         {"unpack", {"IN", "OUT"}, {"--from"}, {"--force"}, packer_msg::kUsageUnpack},
         {"info", {"FILE"}, {}, {}, packer_msg::kUsageInfo},
         {"verify", {"SETUP.exe", "GAME.EXE"}, {"--from"}, {"--signed"}, packer_msg::kUsageVerify},
-        {"setup", {"PAYLOAD", "OUT"}, {"--stub", "--from", "--banner"}, {"--full", "--force"}, packer_msg::kUsageSetup},
+        {"setup",
+         {"PAYLOAD", "OUT"},
+         {"--stub", "--from", "--banner"},
+         {"--full", "--force"},
+         FormatText(packer_msg::kUsageSetup, std::to_string(payload::kMaxBannerLines))},
     };
     return kCommands;
 }
@@ -58,17 +63,21 @@ const CommandForm* Find(const std::string& name) {
 
 bool IsHelp(const std::string& arg) { return arg == "--help" || arg == "-h" || IsPlatformHelpSwitch(arg); }
 
-CommandLine Error(CommandLine line, const char* pattern, const std::string& arg) {
+CommandLine Error(CommandLine line, std::string problem) {
     line.action = CommandLine::Action::kUsageError;
-    line.problem = FormatText(pattern, {arg});
+    line.problem = std::move(problem);
     return line;
+}
+
+CommandLine Error(CommandLine line, const Template<1>& pattern, const std::string& arg) {
+    return Error(std::move(line), FormatText(pattern, arg));
 }
 
 }  // namespace
 
 CommandLine ParseCommandLine(const std::vector<std::string>& args) {
     CommandLine line;
-    if (args.empty()) return Error(line, packer_msg::kNoCommand, "");
+    if (args.empty()) return Error(line, packer_msg::kNoCommand);
     const std::string& first = args[0];
     if (IsHelp(first)) {
         line.action = CommandLine::Action::kHelp;
@@ -133,7 +142,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
     return line;
 }
 
-const char* UsageOf(const std::string& command) {
+std::string UsageOf(const std::string& command) {
     const CommandForm* form = Find(command);
     return form ? form->usage : packer_msg::kUsage;
 }

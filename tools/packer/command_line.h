@@ -26,4 +26,4 @@ struct CommandLine {
 CommandLine ParseCommandLine(const std::vector<std::string>& args);
 
 // The usage of a command, or the whole usage for an empty or unknown one.
-const char* UsageOf(const std::string& command);
+std::string UsageOf(const std::string& command);

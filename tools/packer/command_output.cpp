@@ -15,7 +15,7 @@ void WriteOutputs(CommandContext& c, const std::vector<std::pair<std::string, By
     std::vector<std::unique_ptr<OutputFile>> files;
     for (const auto& [path, bytes] : outputs) {
         c.file = path;
-        c.progress.Begin(FormatText(packer_msg::kWritingLabel, {ShortPath(path)}));
+        c.progress.Begin(FormatText(packer_msg::kWritingLabel, ShortPath(path)));
         files.push_back(std::make_unique<OutputFile>(path));
         for (std::size_t at = 0; at < bytes.size(); at += kPiece) {
             const std::size_t piece = std::min(kPiece, bytes.size() - at);

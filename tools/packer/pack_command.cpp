@@ -20,11 +20,11 @@ void Pack(CommandContext& c, const std::string& in, const std::string& out, cons
     const ByteVector container = PackShowingProgress(c, in, data);
     if (!sum) {
         WriteOutputs(c, {{out, container}});
-        c.out << FormatText(packer_msg::kPackSummary, {out, Grouped(container.size()), in, Grouped(data.size())});
+        c.out << FormatText(packer_msg::kPackSummary, out, Grouped(container.size()), in, Grouped(data.size()));
         return;
     }
     const auto record = MakeChecksumRecord(data.data(), data.size());
     WriteOutputs(c, {{out, container}, {*sum, ByteVector(record.begin(), record.end())}});
-    c.out << FormatText(packer_msg::kPackSummaryChecksum,
-                        {out, Grouped(container.size()), in, Grouped(data.size()), *sum});
+    c.out << FormatText(packer_msg::kPackSummaryChecksum, out, Grouped(container.size()), in, Grouped(data.size()),
+                        *sum);
 }

@@ -4,6 +4,7 @@
 #include "exceptions.h"
 #include "message_format.h"
 #include "messages.h"
+#include "payload_checksum.h"
 
 namespace m = packer_msg;
 using payload::PayloadResult;
@@ -15,7 +16,7 @@ std::string PayloadFaultText(const payload::PayloadVerdict& verdict) {
     case PayloadResult::kUnknownBase:
         return {};
     case PayloadResult::kRecordSize:
-        return m::kRecordSize;
+        return FormatText(m::kRecordSize, std::to_string(payload::kChecksumRecordSize));
     case PayloadResult::kNotContainer:
         return m::kPayloadNotContainer;
     case PayloadResult::kContainerShort:
@@ -27,9 +28,9 @@ std::string PayloadFaultText(const payload::PayloadVerdict& verdict) {
     case PayloadResult::kPatchSetMalformed:
         return m::kPatchSetMalformed;
     case PayloadResult::kPatchDamaged:
-        return FormatText(m::kPatchDamaged, {base});
+        return FormatText(m::kPatchDamaged, base);
     case PayloadResult::kPatchDigestMismatch:
-        return FormatText(m::kPatchDigestMismatch, {base});
+        return FormatText(m::kPatchDigestMismatch, base);
     case PayloadResult::kPatchWrongBuild:
         return m::kPatchWrongBuild;
     case PayloadResult::kRecordOfOther:
@@ -40,5 +41,5 @@ std::string PayloadFaultText(const payload::PayloadVerdict& verdict) {
 
 void RequireIntactPayload(const payload::PayloadVerdict& verdict) {
     const std::string why = PayloadFaultText(verdict);
-    if (!why.empty()) throw Exception(FormatText(m::kPayloadDamaged, {why}));
+    if (!why.empty()) throw Exception(FormatText(m::kPayloadDamaged, why));
 }

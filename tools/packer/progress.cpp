@@ -46,7 +46,7 @@ public:
 
     void Report(Step step, double done) {
         if (!begun_ || step != step_) {
-            lines_.Begin(FormatText(packer_msg::kStepLabel, {what_, name_(step)}));
+            lines_.Begin(FormatText(packer_msg::kStepLabel, what_, name_(step)));
             step_ = step;
             begun_ = true;
         }
@@ -64,7 +64,7 @@ private:
 }  // namespace
 
 ByteVector ReadShowingProgress(CommandContext& c, const std::string& path, SizeCheck check) {
-    c.progress.Begin(FormatText(packer_msg::kReadingLabel, {ShortPath(path)}));
+    c.progress.Begin(FormatText(packer_msg::kReadingLabel, ShortPath(path)));
     ByteVector data = ReadWholeFile(path, check, [&c](std::uint64_t done, std::uint64_t size) {
         if (size > 0)
             c.progress.Share(double(done) / double(size));
@@ -76,7 +76,7 @@ ByteVector ReadShowingProgress(CommandContext& c, const std::string& path, SizeC
 }
 
 ByteVector PackShowingProgress(CommandContext& c, const std::string& in, const ByteVector& data) {
-    StepLines<PackStep> lines(c.progress, FormatText(packer_msg::kPackingLabel, {ShortPath(in)}), PackStepName);
+    StepLines<PackStep> lines(c.progress, FormatText(packer_msg::kPackingLabel, ShortPath(in)), PackStepName);
     ByteVector container =
         PackContainer(data.data(), data.size(), [&lines](PackStep step, double done) { lines.Report(step, done); });
     c.progress.End();
@@ -87,7 +87,7 @@ ByteVector PatchShowingProgress(CommandContext& c, const ByteVector& data, const
                                 const std::vector<std::string>& from) {
     std::vector<StepLines<PatchStep>> lines;
     for (const std::string& path : from)
-        lines.emplace_back(c.progress, FormatText(packer_msg::kPatchingLabel, {ShortPath(path)}), PatchStepName);
+        lines.emplace_back(c.progress, FormatText(packer_msg::kPatchingLabel, ShortPath(path)), PatchStepName);
     ByteVector set = MakePatchSet(
         data, bases, [&lines](std::size_t base, PatchStep step, double done) { lines[base].Report(step, done); });
     c.progress.End();

@@ -91,7 +91,7 @@ std::uint64_t UnpackFile(CommandContext& c, const std::string& in, const std::st
     c.file = from;
     const ByteVector old = ReadWholeFile(from, RequirePackableSize);
     const int index = BaseIndex(set, old);
-    if (index < 0) throw Exception(FormatText(packer_msg::kNotABase, {in}));
+    if (index < 0) throw Exception(FormatText(packer_msg::kNotABase, in));
     c.file = in;
     const ByteVector fresh = RebuildFromBase(set, contents, std::size_t(index), old);
     WriteOutputs(c, {{out, fresh}});
@@ -112,7 +112,7 @@ void Unpack(CommandContext& c, const std::string& in, const std::string& out, co
     input.Check();
     const std::uint64_t size = UnpackFile(c, in, out, from, input, std::move(head));
     if (from.empty())
-        c.out << FormatText(packer_msg::kUnpackSummary, {out, Grouped(size), in});
+        c.out << FormatText(packer_msg::kUnpackSummary, out, Grouped(size), in);
     else
-        c.out << FormatText(packer_msg::kUnpackSummaryFrom, {out, Grouped(size), in, from});
+        c.out << FormatText(packer_msg::kUnpackSummaryFrom, out, Grouped(size), in, from);
 }

@@ -24,13 +24,13 @@ namespace {
 namespace m = packer_msg;
 
 [[noreturn]] void OtherBuild(const std::string& game, const BuildDigest& carried, const BuildDigest& given) {
-    throw DetailedFailure(FormatText(m::kOtherBuild, {game}),
-                          FormatText(m::kCarriedLine, {Grouped(carried.size), carried.sha256}) +
-                              FormatText(m::kGivenLine, {Grouped(given.size), given.sha256}));
+    throw DetailedFailure(FormatText(m::kOtherBuild, game),
+                          FormatText(m::kCarriedLine, Grouped(carried.size), carried.sha256) +
+                              FormatText(m::kGivenLine, Grouped(given.size), given.sha256));
 }
 
 std::string Verified(const std::string& setup, const std::string& game, const BuildDigest& build) {
-    return FormatText(m::kVerified, {setup, game, Grouped(build.size), build.sha256});
+    return FormatText(m::kVerified, setup, game, Grouped(build.size), build.sha256);
 }
 
 // A file given as GAME.EXE or --from: read whole, named in a failure.
@@ -61,7 +61,7 @@ void VerifyPatched(CommandContext& c, const std::string& setup, const std::strin
         const ByteVector old = ReadGiven(c, path);
         const int base = BaseIndex(set, old);
         if (base < 0) {
-            if (!contents.hasContainer) throw Exception(FormatText(m::kNotABase, {setup}));
+            if (!contents.hasContainer) throw Exception(FormatText(m::kNotABase, setup));
             wholeFor.push_back(&path);
             continue;
         }
@@ -77,13 +77,13 @@ void VerifyPatched(CommandContext& c, const std::string& setup, const std::strin
     if (given.crc32 != target.crc32) RequireIntactPayload(payload::PayloadResult::kRecordOfOther);
     c.out << Verified(setup, game, target);
     for (std::size_t i = 0; i < set.bases.size(); ++i) {
-        const std::string number = LabelNumber(i + 1, "base ");
+        const std::string number = LabelNumber(i + 1, m::kBaseLabel);
         if (appliedFrom[i])
-            c.out << FormatText(m::kVerifiedApplied, {number, *appliedFrom[i], game});
+            c.out << FormatText(m::kVerifiedApplied, number, *appliedFrom[i], game);
         else
-            c.out << FormatText(set.bases[i].patchSha256 ? m::kVerifiedChecked : m::kVerifiedUnchecked, {number});
+            c.out << FormatText(set.bases[i].patchSha256 ? m::kVerifiedChecked : m::kVerifiedUnchecked, number);
     }
-    for (const std::string* path : wholeFor) c.out << FormatText(m::kVerifiedWholeForOther, {*path, game});
+    for (const std::string* path : wholeFor) c.out << FormatText(m::kVerifiedWholeForOther, *path, game);
 }
 
 // A full SETUP.exe: its build decoded and compared; it replaces any file,
@@ -96,7 +96,7 @@ void VerifyFull(CommandContext& c, const std::string& setup, const std::string& 
     const BuildDigest carried = DecodeCarried(contents, compare);
     if (!compare.SameAsExpected()) OtherBuild(game, carried, DigestOf(expected));
     c.out << Verified(setup, game, carried);
-    for (const std::string& path : from) c.out << FormatText(m::kVerifiedWholeForAny, {path, game});
+    for (const std::string& path : from) c.out << FormatText(m::kVerifiedWholeForAny, path, game);
 }
 
 // The release gate on the signature: a signed SETUP.exe must still match its
@@ -109,14 +109,14 @@ void VerifySignature(CommandContext& c, const ByteVector& image, bool requireSig
         if (requireSigned) throw Exception(m::kNotSigned);
         return;
     case SignatureState::kMatches:
-        c.out << FormatText(m::kVerifiedSigned, {check.algorithm});
+        c.out << FormatText(m::kVerifiedSigned, check.algorithm);
         return;
     case SignatureState::kChanged:
-        throw Exception(FormatText(m::kSignatureChanged, {check.algorithm}));
+        throw Exception(FormatText(m::kSignatureChanged, check.algorithm));
     case SignatureState::kOtherAlgorithm:
-        throw Exception(FormatText(m::kSignatureUncheckable, {check.algorithm}));
+        throw Exception(FormatText(m::kSignatureUncheckable, check.algorithm));
     case SignatureState::kMalformed:
-        throw Exception(FormatText(m::kSignatureMalformed, {check.detail}));
+        throw Exception(FormatText(m::kSignatureMalformed, check.detail));
     }
 }
 

@@ -17,7 +17,8 @@ void Pack(CommandContext& c, const std::string& in, const std::string& out, cons
     c.file = in;
     const ByteVector data = ReadShowingProgress(c, in, RequirePackableSize);
     if (data.empty()) throw Exception(packer_msg::kEmptyInput);
-    const ByteVector container = PackShowingProgress(c, in, data);
+    const ByteVector container = PackContainer(data.data(), data.size(), PackLines(c, in));
+    c.progress.End();
     if (!sum) {
         WriteOutputs(c, {{out, container}});
         c.out << FormatText(packer_msg::kPackSummary, out, Grouped(container.size()), in, Grouped(data.size()));

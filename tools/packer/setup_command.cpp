@@ -13,6 +13,7 @@
 #include "os_error.h"
 #include "output_safety.h"
 #include "patch_format.h"
+#include "patch_payload.h"
 #include "progress.h"
 #include "setup_image.h"
 #include "setup_summary.h"
@@ -85,8 +86,10 @@ void Setup(CommandContext& c, const std::string& payload, const std::string& out
     RequireReplaceable(c, out, force, {FileKind::kSetup}, packer_msg::kKindSetup);
     c.file = payload;
     const bool whole = bases.empty() || full;
-    const ByteVector container = whole ? PackShowingProgress(c, payload, data) : ByteVector();
-    const ByteVector set = bases.empty() ? ByteVector() : PatchShowingProgress(c, data, bases, from);
+    const ByteVector container = whole ? PackContainer(data.data(), data.size(), PackLines(c, payload)) : ByteVector();
+    c.progress.End();
+    const ByteVector set = bases.empty() ? ByteVector() : MakePatchSet(data, bases, PatchLines(c, from));
+    c.progress.End();
     const auto record = MakeChecksumRecord(data.data(), data.size());
     const ByteVector recordBytes(record.begin(), record.end());
     c.file = stub;

@@ -9,14 +9,10 @@
 #include <memory>
 #include <new>
 
-#include "crc32.h"
-#include "patch_decode.h"
-#include "patch_set.h"
-#include "sha256.h"
+#include "build_identity.h"
+#include "payload_model.h"
 
 namespace {
-
-static_assert(kSha256DigestSize == payload::kSha256Size);
 
 bool SizeIsKnown(const payload::PatchSet& set, std::int64_t size) {
     if (size < 0) return false;
@@ -26,36 +22,6 @@ bool SizeIsKnown(const payload::PatchSet& set, std::int64_t size) {
     return false;
 }
 
-payload::BuildIdentity IdentityOf(const std::uint8_t* bytes, std::uint32_t size) {
-    payload::BuildIdentity identity;
-    identity.size = size;
-    Sha256(bytes, size, identity.sha256);
-    return identity;
-}
-
-// The patched build against both what the record says and the set's
-// identity of the new build.
-bool IsNewBuild(const std::uint8_t* bytes, std::uint32_t size, const std::optional<payload::ChecksumRecord>& check,
-                const payload::BuildIdentity& target) {
-    if (!check) return false;
-    const payload::ChecksumRecord& record = *check;
-    return record.decodedLength >= 0 && std::uint64_t(record.decodedLength) == size &&
-           Crc32(bytes, size) == record.crc32 && IdentityOf(bytes, size) == target;
-}
-
-// Before the new build's size decides any memory: the patch's header must
-// be for this OLD and give the set's size, which the format keeps within
-// its limit (the record is checked against the patched build after).
-bool PatchGivesSize(const payload::PatchSetBase& base, std::uint32_t oldSize, std::uint32_t newSize) {
-    std::uint32_t headerOld = 0, headerNew = 0;
-    return ReadPatchSizes(base.patch, base.patchSize, headerOld, headerNew) && headerOld == oldSize &&
-           headerNew == newSize;
-}
-
-// A set or patch that does not give what it claims: the read error, as a
-// damaged container.
-[[noreturn]] void Damaged() { throw EReadError(kit_text::kReadError); }
-
 }  // namespace
 
 PatchOutcome UpdateFromPatchSet(const std::uint8_t* setBytes, std::size_t setSize, TStream* container,
@@ -64,7 +30,7 @@ PatchOutcome UpdateFromPatchSet(const std::uint8_t* setBytes, std::size_t setSiz
     site.CheckTarget();
     const auto check = ReadRecord(record);
     payload::PatchSet set;
-    if (!payload::PatchSet::Read(setBytes, setSize, set)) Damaged();
+    RequireIntact(payload::ReadCarriedPatchSet({true, setBytes, setSize}, set));
 
     const std::int64_t size = site.TargetSize();
     if (SizeIsKnown(set, size)) {
@@ -72,17 +38,15 @@ PatchOutcome UpdateFromPatchSet(const std::uint8_t* setBytes, std::size_t setSiz
         // every byte.
         std::unique_ptr<std::uint8_t[]> old(new std::uint8_t[std::size_t(size)]);
         site.ReadTarget(old.get(), std::size_t(size));
-        const payload::BuildIdentity installed = IdentityOf(old.get(), std::uint32_t(size));
+        const payload::BuildIdentity installed = payload::IdentityOf(old.get(), std::size_t(size));
         if (installed == set.target) return PatchOutcome::kAlreadyNew;
-        const std::uint32_t newSize = set.target.size;
-        for (const auto& base : set.bases) {
-            if (!(installed == base.identity)) continue;
-            if (!PatchGivesSize(base, installed.size, newSize)) Damaged();
+        const std::size_t base = payload::FindBase(set, installed);
+        if (base != payload::kNoBase) {
+            RequireIntact(payload::CheckBasePatch(set, base, check));
+            const std::uint32_t newSize = set.target.size;
             std::unique_ptr<std::uint8_t[]> fresh(new (std::nothrow) std::uint8_t[newSize]);
-            if (!fresh) Damaged();
-            if (!ApplyPatchInPlace(old.get(), installed.size, base.patch, base.patchSize, fresh.get(), newSize) ||
-                !IsNewBuild(fresh.get(), newSize, check, set.target))
-                Damaged();
+            if (!fresh) RaiseReadError();  // a new build too large to hold
+            RequireIntact(payload::RebuildFromBase(set, base, old.get(), installed.size, fresh.get(), *check));
             old.reset();
             SwitchInBytes(fresh.get(), newSize, site);
             return PatchOutcome::kPatched;

@@ -17,37 +17,12 @@
 // file and never reaches the target.
 #include "replace_contents.h"
 
-#include "crc32.h"
-#include "decoder.h"
+#include "counting_stream.h"
 #include "exceptions.h"
-#include "payload_format.h"
+#include "payload_model.h"
 #include "stream.h"
 
 namespace {
-
-// Passes every write on to the temporary file, counting the bytes and
-// their CRC-32 as they go.
-class TCountingWriter : public TStream {
-public:
-    explicit TCountingWriter(TStream& target) : target_(target) {}
-
-    std::size_t Read(void*, std::size_t) override { return 0; }
-    std::size_t Write(const void* buffer, std::size_t count) override {
-        const std::size_t written = target_.Write(buffer, count);
-        crc_ = Crc32(buffer, written, crc_);
-        length_ += written;
-        return written;
-    }
-
-    bool Matches(const payload::ChecksumRecord& record) const {
-        return record.decodedLength >= 0 && length_ == std::uint64_t(record.decodedLength) && crc_ == record.crc32;
-    }
-
-private:
-    TStream& target_;
-    std::uint32_t crc_ = 0;
-    std::uint64_t length_ = 0;
-};
 
 // The size of each write of bytes already in memory, as the decoder's.
 constexpr std::size_t kWriteSize = 1u << 20;
@@ -69,10 +44,14 @@ void WriteAndSwitch(TReplaceSite& site, Write write) {
 
 }  // namespace
 
+void RequireIntact(payload::PayloadResult result) {
+    if (result != payload::PayloadResult::kIntact) RaiseReadError();
+}
+
 std::optional<payload::ChecksumRecord> ReadRecord(const CarriedRecord& carried) {
-    if (!carried.carried) return std::nullopt;
-    if (carried.size != std::size_t(payload::kChecksumRecordSize)) throw EReadError(kit_text::kReadError);
-    return payload::ChecksumRecord::Read(carried.bytes);
+    std::optional<payload::ChecksumRecord> record;
+    RequireIntact(payload::ReadCarriedRecord(carried, record));
+    return record;
 }
 
 void ReplaceWithPayload(TStream& source, const CarriedRecord& record, TReplaceSite& site) {
@@ -83,9 +62,8 @@ void ReplaceWithPayload(TStream& source, const CarriedRecord& record, TReplaceSi
 
 void SwitchInDecoded(TStream& source, const std::optional<payload::ChecksumRecord>& check, TReplaceSite& site) {
     WriteAndSwitch(site, [&](TStream& temporary) {
-        TCountingWriter counted(temporary);
-        DecodePayload(source, counted);
-        if (check && !counted.Matches(*check)) throw EReadError(kit_text::kReadError);
+        payload::TCountingStream counted(&temporary);
+        RequireIntact(payload::DecodeAgainstRecord(source, counted, check));
     });
 }
 

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "payload_checksum.h"
+#include "payload_model.h"
 
 class TStream;
 
@@ -46,11 +47,11 @@ public:
 // The integrity record as the module carries it beside the container: none,
 // or bytes that must make one record (payload_checksum.h). It is read only
 // after the target check, as every fault of the payload is told after it.
-struct CarriedRecord {
-    bool carried = false;
-    const std::uint8_t* bytes = nullptr;
-    std::size_t size = 0;
-};
+using CarriedRecord = payload::CarriedBytes;
+
+// Every fault the payload's model finds (payload_result.h) is, for the
+// player, the one read error: raises EReadError unless `result` is kIntact.
+void RequireIntact(payload::PayloadResult result);
 // The record, or nullopt when none is carried; bytes of another size than a
 // record's are a damaged payload, the read error.
 std::optional<payload::ChecksumRecord> ReadRecord(const CarriedRecord& carried);

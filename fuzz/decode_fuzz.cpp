@@ -30,7 +30,7 @@ public:
 
 struct Outcome {
     std::size_t total;
-    std::vector<std::size_t> writes;  // ending in 0 when the decode raised the read error
+    std::vector<std::size_t> writes;  // ending in 0 when the decode failed (malformed, or a short source)
 };
 
 Outcome Decode(const std::uint8_t* data, std::size_t size, bool fromMemory) {
@@ -40,10 +40,11 @@ Outcome Decode(const std::uint8_t* data, std::size_t size, bool fromMemory) {
             // The spare bytes after the container, exactly as many as allowed.
             std::vector<std::uint8_t> copy(data, data + size);
             copy.resize(size + payload::kSpareInputBytes, 0x5A);
-            DecodePayloadFromMemory(copy.data(), size, destination);
+            if (DecodePayloadFromMemory(copy.data(), size, destination) == DecodeResult::kMalformed)
+                destination.writes.push_back(0);
         } else {
             TReadOnlyMemoryStream source(data, size);
-            DecodePayload(source, destination);
+            if (DecodePayload(source, destination) == DecodeResult::kMalformed) destination.writes.push_back(0);
         }
     } catch (const EReadError&) {
         destination.writes.push_back(0);

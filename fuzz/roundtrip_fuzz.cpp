@@ -13,7 +13,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<std::uint8_t> container = PackContainer(data, size);
     TReadOnlyMemoryStream source(container.data(), container.size());
     TMemoryStream decoded;
-    DecodePayload(source, decoded);
-    if (decoded.Bytes().size() != size || (size && std::memcmp(decoded.Bytes().data(), data, size) != 0)) std::abort();
+    if (DecodePayload(source, decoded) != DecodeResult::kDecoded || decoded.Bytes().size() != size ||
+        (size && std::memcmp(decoded.Bytes().data(), data, size) != 0))
+        std::abort();
     return 0;
 }

@@ -1,11 +1,16 @@
-// Whether an image's Authenticode signature still matches the image: the
-// digest the signature records (the DigestInfo of its
-// SpcIndirectDataContent, in the PKCS#7 SignedData of the first
-// WIN_CERTIFICATE) compared with the image's own Authenticode hash, the
+// Whether an image's Authenticode signature still matches the image and is
+// well-formed: the PKCS#7 SignedData of the first WIN_CERTIFICATE is walked
+// whole (every value well-formed DER, the ContentInfo, SignedData, its
+// SpcIndirectDataContent and one SignerInfo in their order, nothing after
+// them but padding); the signer's messageDigest attribute must be the
+// digest of the SpcIndirectDataContent; and the digest that content records
+// (its DigestInfo) is compared with the image's own Authenticode hash, the
 // file without its checksum field, the certificate table's data-directory
-// entry and the certificate table. Neither the certificate nor the
-// signature's own cryptography is checked: this tells a file changed after
-// signing, never whom to trust.
+// entry and the certificate table. Neither the certificate chain nor the
+// signature's public-key cryptography (the encryptedDigest) is checked:
+// this tells a file changed after signing or a signature damaged in its
+// structure or its signed content, never whom to trust; the signing tool
+// checks the rest.
 #pragma once
 
 #include <string>
@@ -17,13 +22,13 @@ enum class SignatureState {
     kMatches,         // the recorded digest is the image's
     kChanged,         // it is not: the file was changed after signing
     kOtherAlgorithm,  // a digest algorithm this cannot compute (`detail` names it)
-    kUnreadable,      // the certificate table or signature cannot be read (`detail` says why)
+    kMalformed,       // the certificate table or signature is not well-formed (`detail` says why)
 };
 
 struct SignatureCheck {
     SignatureState state = SignatureState::kUnsigned;
     std::string algorithm;  // "SHA-256", "SHA-1", another's name or its dotted OID
-    std::string detail;     // for kUnreadable: what cannot be read
+    std::string detail;     // for kMalformed: what is wrong
 };
 
 // Throws PeError when the image's headers cannot be read.

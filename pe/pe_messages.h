@@ -73,6 +73,8 @@ inline constexpr const char* kCertificateNotPkcs7 = "its certificate is not a PK
 inline constexpr const char* kSignatureNotSignedData = "its signature is not PKCS#7 SignedData";
 inline constexpr const char* kSignatureNotAuthenticode = "its signature signs no Authenticode digest";
 inline constexpr const char* kSignatureUnexpected = "its signature is not DER as Authenticode writes it";
+inline constexpr const char* kSignatureContentChanged =
+    "its signed content is not what the signer signed (the messageDigest attribute differs)";
 inline constexpr const char* kVersionBlock = "a block of the version resource runs past its bounds";
 
 }  // namespace pe_msg

@@ -49,20 +49,27 @@ struct Decoded {
 Decoded Decode(const Bytes& container) {
     TReadOnlyMemoryStream source(container.data(), container.size());
     RecordingStream destination;
-    DecodePayload(source, destination);
+    EXPECT_EQ(DecodePayload(source, destination), DecodeResult::kDecoded);
     return {destination.bytes, destination.writes};
 }
 
-void ExpectReadError(const Bytes& container) {
+// How a decode that must fail fails: the decoder finds the container
+// malformed, or the source holds fewer bytes than the header claims (the
+// stream's own read error). Either way nothing is written.
+enum class Failure { kNone, kMalformed, kSourceShort };
+
+Failure FailureOf(const Bytes& container) {
     TReadOnlyMemoryStream source(container.data(), container.size());
     RecordingStream destination;
+    Failure failure = Failure::kNone;
     try {
-        DecodePayload(source, destination);
-        FAIL() << "no error";
+        if (DecodePayload(source, destination) == DecodeResult::kMalformed) failure = Failure::kMalformed;
     } catch (const EReadError& e) {
         EXPECT_STREQ(e.what(), "ストリームからの読み込みエラー");
+        failure = Failure::kSourceShort;
     }
     EXPECT_TRUE(destination.writes.empty()) << "wrote before failing";
+    return failure;
 }
 
 Bytes Repeat(std::uint8_t b, std::size_t n) { return Bytes(n, b); }
@@ -234,11 +241,11 @@ TEST(Decoder, ACutContainerFailsBeforeWritingAnything) {
     auto full = TokenWriter().Literals(Seq(20)).Short(4, 4).Container(24);
     for (std::size_t keep = 0; keep < full.size(); ++keep) {
         SCOPED_TRACE(keep);
-        ExpectReadError(Bytes(full.begin(), full.begin() + long(keep)));
+        EXPECT_EQ(FailureOf(Bytes(full.begin(), full.begin() + long(keep))), Failure::kSourceShort);
     }
 }
 
-TEST(Decoder, MalformedContainersRaiseTheReadError) {
+TEST(Decoder, MalformedContainersAreReportedSo) {
     struct Case {
         const char* name;
         Bytes container;
@@ -257,7 +264,7 @@ TEST(Decoder, MalformedContainersRaiseTheReadError) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        ExpectReadError(c.container);
+        EXPECT_EQ(FailureOf(c.container), Failure::kMalformed);
     }
 }
 
@@ -266,7 +273,7 @@ TEST(Decoder, AHugeClaimedLengthFailsWithoutReservingIt) {
     ASSERT_EQ(container.size(), 30u);
     largestAllocation = 0;
     tracking = true;
-    ExpectReadError(container);
+    EXPECT_EQ(FailureOf(container), Failure::kSourceShort);
     tracking = false;
     EXPECT_LE(largestAllocation, std::size_t(4 * kMiB));
 }
@@ -377,14 +384,21 @@ TEST(Decoder, AgreesWithAStepByStepReferenceOnRandomContainers) {
         RecordingStream fromMemory;
         SCOPED_TRACE(round);
         if (ok) {
-            ASSERT_NO_THROW(DecodePayload(source, destination));
+            ASSERT_EQ(DecodePayload(source, destination), DecodeResult::kDecoded);
             ASSERT_EQ(destination.bytes, want);
-            ASSERT_NO_THROW(DecodePayloadFromMemory(inMemory.data(), container.size(), fromMemory));
+            ASSERT_EQ(DecodePayloadFromMemory(inMemory.data(), container.size(), fromMemory), DecodeResult::kDecoded);
             ASSERT_EQ(fromMemory.writes, destination.writes);
             ASSERT_EQ(fromMemory.bytes, want);
         } else {
-            EXPECT_THROW(DecodePayload(source, destination), EReadError);
-            EXPECT_THROW(DecodePayloadFromMemory(inMemory.data(), container.size(), fromMemory), EReadError);
+            // From a stream, a token stream cut short is the stream's read
+            // error; in memory every fault is the decoder's report.
+            bool failed = true;
+            try {
+                failed = DecodePayload(source, destination) == DecodeResult::kMalformed;
+            } catch (const EReadError&) {
+            }
+            EXPECT_TRUE(failed);
+            EXPECT_EQ(DecodePayloadFromMemory(inMemory.data(), container.size(), fromMemory), DecodeResult::kMalformed);
             EXPECT_EQ(fromMemory.writes, destination.writes);
         }
     }

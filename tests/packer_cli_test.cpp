@@ -71,9 +71,10 @@ TEST(MessageFormat, CountsAreGroupedAndCounted) {
         {18446744073709551615u, "18,446,744,073,709,551,615"},
     };
     for (const auto& c : cases) EXPECT_EQ(Grouped(c.n), c.grouped);
-    EXPECT_EQ(Counted(1, "%s build", "%s builds"), "1 build");
-    EXPECT_EQ(Counted(2, "%s build", "%s builds"), "2 builds");
-    EXPECT_EQ(Counted(0, "%s build", "%s builds"), "0 builds");
+    constexpr Template<1> one{"%s build"}, many{"%s builds"};
+    EXPECT_EQ(Counted(1, one, many), "1 build");
+    EXPECT_EQ(Counted(2, one, many), "2 builds");
+    EXPECT_EQ(Counted(0, one, many), "0 builds");
 }
 
 TEST_F(PackerCommandLine, HelpAndVersionGoToStandardOutput) {
@@ -84,7 +85,7 @@ TEST_F(PackerCommandLine, HelpAndVersionGoToStandardOutput) {
         {{"--help"}, "usage: packer pack IN OUT"},
         {{"-h"}, "usage: packer pack IN OUT"},
         {{"pack", "--help"}, "usage: packer pack IN OUT [--checksum SUMFILE] [--force]\n"},
-        {{"verify", "a", "-h"}, "usage: packer verify SETUP.exe GAME.EXE [--from OLD]\n"},
+        {{"verify", "a", "-h"}, "usage: packer verify SETUP.exe GAME.EXE [--from OLD]... [--signed]\n"},
         {{"setup", "x", "--bogus", "--help"}, "usage: packer setup PAYLOAD OUT"},
         {{"--version"}, "packer "},
     };
@@ -399,6 +400,12 @@ TEST_F(PackerCommandLine, ForceReplacesWhatLooksLikeAMistake) {
          oldSetup,
          false,
          nullptr},
+        // Whatever else it is: setup replaces only a SETUP.exe.
+        {{"setup", PathOf("game.exe"), PathOf("notes.txt"), "--stub", PathOf("stub.exe")},
+         "notes.txt",
+         Text(200, 56),
+         false,
+         "exists and is not a SETUP.exe"},
         {{"setup", PathOf("game.exe"), PathOf("out.exe"), "--stub", PathOf("stub.exe")},
          "out.exe",
          oldSetup,

@@ -127,6 +127,23 @@ TEST_F(PackerInterrupt, AnInterruptedWriteLeavesNothingBehind) {
     fs::remove(errPath_);
 }
 
+// Interrupted before any output was started (still waiting for its input),
+// the packer says so rather than that it removed one.
+TEST_F(PackerInterrupt, AnInterruptBeforeAnyOutputSaysNoneWasWritten) {
+    const auto before = Snapshot();
+    const pid_t pid = StartPacker({"unpack", PathOf("in.pipe"), PathOf("out.bin")}, errPath_);
+    // The packer opens its input after installing its handlers: once this
+    // open returns, it waits for the container's first bytes.
+    const int pipeFd = ::open(PathOf("in.pipe").c_str(), O_WRONLY);
+    ::kill(pid, SIGTERM);
+    EXPECT_EQ(ExitCodeOf(pid), 130);
+    ::close(pipeFd);
+    EXPECT_TRUE(Snapshot() == before);
+    const Bytes err = ReadFile(errPath_);
+    EXPECT_EQ(std::string(err.begin(), err.end()), "packer: interrupted; no output was being written\n");
+    fs::remove(errPath_);
+}
+
 // A run killed outright leaves its temporary file; the next run writing the
 // same output removes it, and leaves what is not a stale temporary file of
 // that output: another output's, one a live writer holds, a name that only

@@ -4,7 +4,9 @@
 // down damaged and foreign files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include "digest_text.h"
@@ -72,7 +74,7 @@ TEST_F(PackerInspect, InfoDescribesASetupExe) {
          1000,
          "x86",
          "unknown",
-         "yes (Authenticode), cannot check: its certificate is not a PKCS#7 signature"},
+         "yes (Authenticode), but the signature is malformed: its certificate is not a PKCS#7 signature"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -156,20 +158,43 @@ Bytes Der(std::uint8_t tag, const Bytes& contents) {
     return Concat({out, contents});
 }
 
-// An Authenticode signature as signers write it, as far as info reads it:
-// ContentInfo(signedData, SignedData(version, digestAlgorithms,
-// ContentInfo(SpcIndirectData, SpcIndirectDataContent(data,
-// DigestInfo(algorithm, digest))), and a certificate that is not read).
-Bytes Signature(const Bytes& contentType, const Bytes& digestOid, const Bytes& digest) {
+// An Authenticode signature as signers write it: ContentInfo(signedData,
+// SignedData(version, digestAlgorithms, ContentInfo(SpcIndirectData,
+// SpcIndirectDataContent(data, DigestInfo(algorithm, digest))), a
+// certificate, SignerInfo(version, issuer, SHA-256, [messageDigest of the
+// content, when given], RSA, the encrypted digest))). `signedDigest`, when
+// not empty, is the messageDigest the signer's attributes record.
+Bytes Signature(const Bytes& contentType, const Bytes& digestOid, const Bytes& digest,
+                const std::optional<Bytes>& signedDigest = std::nullopt) {
     const Bytes indirectData = {0x2B, 0x06, 0x01, 0x04, 0x01, 0x82, 0x37, 0x02, 0x01, 0x04};
+    const Bytes sha256 = {0x60, 0x86, 0x48, 0x01, 0x65, 0x03, 0x04, 0x02, 0x01};
+    const Bytes rsa = {0x2A, 0x86, 0x48, 0x86, 0xF7, 0x0D, 0x01, 0x01, 0x01};
+    const Bytes messageDigest = {0x2A, 0x86, 0x48, 0x86, 0xF7, 0x0D, 0x01, 0x09, 0x04};
     const Bytes digestInfo =
         Der(0x30, Concat({Der(0x30, Concat({Der(0x06, digestOid), Der(0x05, {})})), Der(0x04, digest)}));
-    const Bytes content = Der(
-        0x30, Concat({Der(0x30, Der(0x06, {0x2B, 0x06, 0x01, 0x04, 0x01, 0x82, 0x37, 0x02, 0x01, 0x0F})), digestInfo}));
-    const Bytes signedData = Der(
-        0x30, Concat({Der(0x02, {1}), Der(0x31, {}), Der(0x30, Concat({Der(0x06, indirectData), Der(0xA0, content)})),
-                      Der(0xA0, Bytes(300, 0x55))}));
+    const Bytes contentValue =
+        Concat({Der(0x30, Der(0x06, {0x2B, 0x06, 0x01, 0x04, 0x01, 0x82, 0x37, 0x02, 0x01, 0x0F})), digestInfo});
+    const Bytes attributes =
+        signedDigest ? Der(0xA0, Der(0x30, Concat({Der(0x06, messageDigest), Der(0x31, Der(0x04, *signedDigest))})))
+                     : Bytes{};
+    const Bytes signer = Der(0x30, Concat({Der(0x02, {1}), Der(0x30, Der(0x02, {7})), Der(0x30, Der(0x06, sha256)),
+                                           attributes, Der(0x30, Der(0x06, rsa)), Der(0x04, Bytes(64, 0x11))}));
+    const Bytes signedData =
+        Der(0x30, Concat({Der(0x02, {1}), Der(0x31, {}),
+                          Der(0x30, Concat({Der(0x06, indirectData), Der(0xA0, Der(0x30, contentValue))})),
+                          Der(0xA0, Der(0x30, Der(0x04, Bytes(300, 0x55)))), Der(0x31, signer)}));
     return Der(0x30, Concat({Der(0x06, contentType), Der(0xA0, signedData)}));
+}
+
+// The SHA-256 of the SpcIndirectDataContent's value that Signature() writes,
+// as a signer's messageDigest records it.
+Bytes ContentDigest(const Bytes& digestOid, const Bytes& digest) {
+    const Bytes digestInfo =
+        Der(0x30, Concat({Der(0x30, Concat({Der(0x06, digestOid), Der(0x05, {})})), Der(0x04, digest)}));
+    const Bytes contentValue =
+        Concat({Der(0x30, Der(0x06, {0x2B, 0x06, 0x01, 0x04, 0x01, 0x82, 0x37, 0x02, 0x01, 0x0F})), digestInfo});
+    const Sha256Digest d = Sha256Of(contentValue.data(), contentValue.size());
+    return Bytes(d.begin(), d.end());
 }
 
 // The image with `der` as its one WIN_CERTIFICATE (revision 2, PKCS#7), as
@@ -187,8 +212,10 @@ Bytes WithSignature(const Bytes& image, const Bytes& der) {
 }
 
 // Whether the digest a signature records is still the file's, for the
-// algorithms info computes; what cannot be checked is said so. (That a real
-// signature matches is checked with osslsigncode: tests/setup_exe_check.)
+// algorithms info computes; what cannot be checked is said so, and a
+// signature that is not well-formed, or whose signer signed other content,
+// is malformed. (That a real signature matches is checked with
+// osslsigncode: tests/setup_exe_check.)
 TEST_F(PackerInspect, InfoTellsWhetherTheSignatureStillMatches) {
     const Bytes image = MakeSetup(Concat({Program(), Text(3000, 9)}));
     const Bytes signedData = {0x2A, 0x86, 0x48, 0x86, 0xF7, 0x0D, 0x01, 0x07, 0x02};
@@ -197,6 +224,12 @@ TEST_F(PackerInspect, InfoTellsWhetherTheSignatureStillMatches) {
     const Bytes proper = Signature(signedData, sha256, Bytes(32));
     Bytes indefinite = proper;
     indefinite[1] = 0x80;
+    // The certificate's OCTET STRING claims one byte more than it holds.
+    Bytes badCertificate = proper;
+    const Bytes certificate = {0x04, 0x82, 0x01, 0x2C, 0x55};
+    const auto at = std::search(badCertificate.begin(), badCertificate.end(), certificate.begin(), certificate.end());
+    ASSERT_NE(at, badCertificate.end());
+    at[3] = 0x2D;
     const struct {
         const char* what;
         Bytes der;
@@ -211,11 +244,20 @@ TEST_F(PackerInspect, InfoTellsWhetherTheSignatureStillMatches) {
         {"an algorithm without a name", Signature(signedData, {0x2A, 0x03, 0x04, 0x81, 0x00}, Bytes(32)),
          "yes (Authenticode), cannot check: digest algorithm 1.2.3.4.128"},
         {"not SignedData", Signature({0x2A, 0x86, 0x48, 0x86, 0xF7, 0x0D, 0x01, 0x07, 0x01}, sha256, Bytes(32)),
-         "yes (Authenticode), cannot check: its signature is not PKCS#7 SignedData"},
+         "yes (Authenticode), but the signature is malformed: its signature is not PKCS#7 SignedData"},
         {"BER's indefinite length", indefinite,
-         "yes (Authenticode), cannot check: its signature is not DER as Authenticode writes it"},
+         "yes (Authenticode), but the signature is malformed: its signature is not DER as Authenticode writes it"},
         {"cut short", Bytes(proper.begin(), proper.begin() + 40),
-         "yes (Authenticode), cannot check: its signature is not DER as Authenticode writes it"},
+         "yes (Authenticode), but the signature is malformed: its signature is not DER as Authenticode writes it"},
+        {"a length inside the certificate changed", badCertificate,
+         "yes (Authenticode), but the signature is malformed: its signature is not DER as Authenticode writes it"},
+        {"signed content that is not what the signer signed",
+         Signature(signedData, sha256, Bytes(32, 7), ContentDigest(sha256, Bytes(32, 8))),
+         "yes (Authenticode), but the signature is malformed: its signed content is not what the signer signed "
+         "(the messageDigest attribute differs)"},
+        {"signed content that the signer signed, of other bytes",
+         Signature(signedData, sha256, Bytes(32, 7), ContentDigest(sha256, Bytes(32, 7))),
+         "yes (Authenticode, SHA-256), but the file was changed after signing"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "build_identity.h"
 #include "digest_text.h"
 #include "encoder.h"
 #include "message_format.h"
@@ -137,9 +138,26 @@ TEST_F(PackerPatch, PatchesEachBaseIntoTheNewBuild) {
                                   PathOf("OLD2.EXE") + ": gives exactly " + PathOf("NEW.EXE") + "\n");
         EXPECT_EQ(Run({"verify", PathOf("SETUP.exe"), PathOf("OLD1.EXE")}), 1);
         EXPECT_NE(err_.str().find("carries another build than"), std::string::npos) << err_.str();
-        EXPECT_EQ(Run({"verify", PathOf("SETUP.exe"), PathOf("NEW.EXE"), "--from", PathOf("stub.exe")}), 1);
-        EXPECT_EQ(err_.str(), "packer: " + PathOf("stub.exe") + ": is not one of the builds " + PathOf("SETUP.exe") +
-                                  " patches from\n");
+        // Both bases in one run, one line each; a file none of them is refused,
+        // unless the whole build is carried, which SETUP.exe gives it.
+        EXPECT_EQ(Run({"verify", PathOf("SETUP.exe"), PathOf("NEW.EXE"), "--from", PathOf("OLD2.EXE"), "--from",
+                       PathOf("OLD1.EXE")}),
+                  0)
+            << err_.str();
+        EXPECT_EQ(out_.str(), verified + "  base 1        applied to " + PathOf("OLD1.EXE") + ": gives exactly " +
+                                  PathOf("NEW.EXE") + "\n  base 2        applied to " + PathOf("OLD2.EXE") +
+                                  ": gives exactly " + PathOf("NEW.EXE") + "\n");
+        EXPECT_EQ(Run({"verify", PathOf("SETUP.exe"), PathOf("NEW.EXE"), "--from", PathOf("OLD1.EXE"), "--from",
+                       PathOf("stub.exe")}),
+                  full ? 0 : 1);
+        if (full)
+            EXPECT_EQ(out_.str(), verified + "  base 1        applied to " + PathOf("OLD1.EXE") + ": gives exactly " +
+                                      PathOf("NEW.EXE") + "\n  base 2        " + checked + "  " + PathOf("stub.exe") +
+                                      " is none of its bases: the whole build it carries gives exactly " +
+                                      PathOf("NEW.EXE") + "\n");
+        else
+            EXPECT_EQ(err_.str(), "packer: " + PathOf("stub.exe") + ": is not one of the builds " +
+                                      PathOf("SETUP.exe") + " patches from\n");
 
         // unpack: the whole build when carried, else only from a base.
         fs::remove(dir_ / "out.exe");
@@ -210,10 +228,10 @@ TEST_F(PackerPatch, RefusesBasesItCannotPatchFrom) {
               1);
     EXPECT_NE(err_.str().find("exists and is a Windows program but not a SETUP.exe"), std::string::npos);
     EXPECT_TRUE(Snapshot() == before);
-    // --full without a base, and one base for verify and unpack, are usage errors.
+    // --full without a base, and more than one base for unpack, are usage errors.
     EXPECT_EQ(MakePatchSetup({"--full"}), 2);
     EXPECT_EQ(err_.str().rfind("packer: option --full needs --from OLD", 0), 0u) << err_.str();
-    EXPECT_EQ(Run({"verify", PathOf("SETUP.exe"), PathOf("NEW.EXE"), "--from", PathOf("OLD1.EXE"), "--from",
+    EXPECT_EQ(Run({"unpack", PathOf("SETUP.exe"), PathOf("out.exe"), "--from", PathOf("OLD1.EXE"), "--from",
                    PathOf("OLD2.EXE")}),
               2);
     EXPECT_TRUE(Snapshot() == before);
@@ -280,8 +298,8 @@ TEST_F(PackerPatch, AVersion1PatchSetIsCheckedOnlyByApplyingItsPatch) {
     for (const Bytes* p : {&patch, static_cast<const Bytes*>(&otherPatch)}) {
         const bool intact = p == &patch;
         SCOPED_TRACE(intact ? "intact" : "patch bytes changed");
-        const Bytes set =
-            payload::PatchSet::Write(IdentityOf(fresh_), {IdentityOf(near_)}, {*p}, payload::kPatchSetVersion1);
+        const Bytes set = payload::PatchSet::Write(payload::IdentityOf(fresh_), {payload::IdentityOf(near_)}, {*p},
+                                                   payload::kPatchSetVersion1);
         Write("old.exe", MakePatchSetupImage(Stub(), set, Bytes(record.begin(), record.end())));
         ASSERT_EQ(Run({"info", PathOf("old.exe")}), 0) << err_.str();
         const std::string unchecked = " bytes (version 1: its patches can be checked only by verify --from)\n";

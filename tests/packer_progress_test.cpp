@@ -181,8 +181,9 @@ TEST_F(PackerProgress, ShowsEachStepOnAWholeLineOfItsOwn) {
     EXPECT_EQ(piped.output, "");
 }
 
-// Interrupted while a step's line is open, the packer ends that line before
-// its own message, and leaves no output.
+// Interrupted while a step's line is open (packing or patching, before
+// any output is begun), the packer ends that line before its own message,
+// which says no output was being written, and leaves none.
 TEST_F(PackerProgress, AnInterruptEndsTheOpenLineFirst) {
     ChildRun run;
     for (std::size_t size = 1 << 20; size <= (64u << 20) && run.code != kInterruptedExit; size *= 2) {
@@ -193,7 +194,7 @@ TEST_F(PackerProgress, AnInterruptEndsTheOpenLineFirst) {
     }
     ASSERT_EQ(run.code, kInterruptedExit) << "no run of up to 64 MB showed a progress line before it ended";
     const Shown shown = ShownLines(run.output);
-    EXPECT_EQ(shown.last, "packer: interrupted; the unfinished output was removed") << run.output;
+    EXPECT_EQ(shown.last, "packer: interrupted; no output was being written") << run.output;
     ASSERT_FALSE(shown.steps.empty()) << run.output;
     EXPECT_FALSE(test_inputs::fs::exists(dir_ / "SETUP.exe"));
 }

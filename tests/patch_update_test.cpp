@@ -10,6 +10,7 @@
 #include <set>
 #include <string>
 
+#include "build_identity.h"
 #include "container_builder.h"
 #include "fake_replace_site.h"
 #include "patch_encode.h"
@@ -19,12 +20,7 @@
 
 namespace {
 
-payload::BuildIdentity IdentityOf(const Bytes& b) {
-    payload::BuildIdentity id;
-    id.size = std::uint32_t(b.size());
-    Sha256(b.data(), b.size(), id.sha256);
-    return id;
-}
+using payload::IdentityOf;
 
 // Bytes of a build: a counter pattern seeded by `seed`.
 Bytes Build(std::size_t size, std::uint32_t seed) {

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -103,7 +104,7 @@ inline std::vector<fs::path> WindowsBinaries() {
 inline Bytes Decode(const Bytes& container) {
     TReadOnlyMemoryStream source(container.data(), container.size());
     TMemoryStream destination;
-    DecodePayload(source, destination);
+    if (DecodePayload(source, destination) != DecodeResult::kDecoded) throw std::runtime_error("malformed container");
     return destination.TakeBytes();
 }
 

@@ -9,6 +9,7 @@
 
 #include "application.h"
 #include "banner_format.h"
+#include "banner_rules.h"
 #include "dialogs.h"
 #include "extract.h"
 #include "game_path.h"
@@ -33,9 +34,8 @@ static_assert(std::size(kBannerLineTops) == std::size(ui_text::kBannerLines));
 static_assert(std::size(kBannerLineTops) == payload::kMaxBannerLines);
 
 // The size of the update's own banner text (banner_format.h), with `text`
-// pointed at it; 0, with `text` left alone, when it carries none, or text
-// that is not UTF-8, holds a control character, has more lines than there
-// are places or is too large.
+// pointed at it; 0, with `text` left alone, when it carries none or text the
+// banner's rules do not accept (banner_rules.h).
 std::size_t OwnBannerText(const char*& text) {
     const HMODULE self = ::GetModuleHandleW(nullptr);
     const std::string name = payload::kBannerResource;
@@ -43,19 +43,7 @@ std::size_t OwnBannerText(const char*& text) {
     const TResourceStream resource(self, name);
     const auto* bytes = reinterpret_cast<const char*>(resource.Memory());  // mapped while the program runs
     const std::size_t size = resource.Size();
-    if (size > payload::kMaxBannerBytes ||
-        !::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, bytes, static_cast<int>(size), nullptr, 0))
-        return 0;
-    std::size_t lines = 1;
-    for (std::size_t i = 0; i < size; ++i) {
-        const auto c = static_cast<unsigned char>(bytes[i]);
-        // C0 but LF, DEL, and C1 (U+0080-U+009F: C2 80-C2 9F in valid UTF-8).
-        if (c == '\n')
-            ++lines;
-        else if (c < 0x20 || c == 0x7F || (c == 0xC2 && static_cast<unsigned char>(bytes[i + 1]) < 0xA0))
-            return 0;
-    }
-    if (lines > std::size(kBannerLineTops)) return 0;
+    if (!payload::CheckBannerResource(bytes, size).Accepted()) return 0;
     text = bytes;
     return size;
 }

@@ -7,3 +7,7 @@ std::string FormatMessage1(const char* pattern, const std::string& arg) {
     if (at != std::string::npos) text.replace(at, 2, arg);
     return text;
 }
+
+void RaiseReadError() { throw EReadError(kit_text::kReadError); }
+
+void RaiseWriteError() { throw EWriteError(kit_text::kWriteError); }

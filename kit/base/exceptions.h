@@ -40,5 +40,10 @@ class ERegistryException : public Exception {
     using Exception::Exception;
 };
 
+// The stream errors with their one text each, raised from one place: the
+// shipping SETUP.exe then holds the code that builds each once.
+[[noreturn]] void RaiseReadError();
+[[noreturn]] void RaiseWriteError();
+
 // Replaces the first "%s" of a message template with the argument.
 std::string FormatMessage1(const char* pattern, const std::string& arg);

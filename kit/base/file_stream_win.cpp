@@ -46,7 +46,7 @@ TFileStream::TFileStream(const std::string& path, unsigned mode) {
 TFileStream::~TFileStream() = default;
 
 void TFileStream::Close() {
-    if (file_ && !::CloseHandle(reinterpret_cast<HANDLE>(file_.Release()))) throw EWriteError(kit_text::kWriteError);
+    if (file_ && !::CloseHandle(reinterpret_cast<HANDLE>(file_.Release()))) RaiseWriteError();
 }
 
 std::int64_t TFileStream::Size() const {
@@ -55,5 +55,5 @@ std::int64_t TFileStream::Size() const {
 }
 
 void TFileStream::Flush() {
-    if (!::FlushFileBuffers(Native(file_))) throw EWriteError(kit_text::kWriteError);
+    if (!::FlushFileBuffers(Native(file_))) RaiseWriteError();
 }

@@ -28,5 +28,6 @@ inline constexpr const char* kBitmapFailed = "ビットマップを作成でき�
 inline constexpr const char* kBrushFailed = "ブラシを作成できません";
 inline constexpr const char* kFormMalformed = "フォーム リソース %s が不正です";
 inline constexpr const char* kFormLine = "(%s 行目)";  // after kFormMalformed: where in the resource
+inline constexpr const char* kFormName = "(%s)";       // after kFormMalformed: the field or handler it lacks
 
 }  // namespace kit_text

@@ -7,11 +7,11 @@
 #include "exceptions.h"
 
 void TStream::ReadBuffer(void* buffer, std::size_t count) {
-    if (count != 0 && Read(buffer, count) != count) throw EReadError(kit_text::kReadError);
+    if (count != 0 && Read(buffer, count) != count) RaiseReadError();
 }
 
 void TStream::WriteBuffer(const void* buffer, std::size_t count) {
-    if (count != 0 && Write(buffer, count) != count) throw EWriteError(kit_text::kWriteError);
+    if (count != 0 && Write(buffer, count) != count) RaiseWriteError();
 }
 
 std::size_t TMemoryStream::Read(void* buffer, std::size_t count) {

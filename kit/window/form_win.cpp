@@ -115,7 +115,9 @@ void TForm::Build(const FormDesc& desc) {
 void TForm::Bind(const FormDesc& desc, const std::string& resourceName, const std::vector<FieldBinding>& fields,
                  const std::vector<HandlerBinding>& handlers) {
     auto fail = [&](const std::string& what) {
-        throw EFormResourceError(FormatMessage1(kit_text::kFormMalformed, resourceName) + " (" + what + ")");
+        std::string message = FormatMessage1(kit_text::kFormMalformed, resourceName);
+        message += FormatMessage1(kit_text::kFormName, what);
+        throw EFormResourceError(message);
     };
     for (const auto& field : fields) {
         auto it =

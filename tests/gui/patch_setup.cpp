@@ -6,6 +6,7 @@
 
 // The patch format's headers before <windows.h> (through gui_env.h), whose
 // `far` and `near` macros would eat the names of its distance models.
+#include "build_identity.h"
 #include "patch_encode.h"
 #include "patch_set.h"
 #include "step_coder.h"
@@ -21,12 +22,7 @@
 
 namespace {
 
-payload::BuildIdentity IdentityOf(const Bytes& b) {
-    payload::BuildIdentity id;
-    id.size = std::uint32_t(b.size());
-    Sha256(b.data(), b.size(), id.sha256);
-    return id;
-}
+using payload::IdentityOf;
 
 }  // namespace
 

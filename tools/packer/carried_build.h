@@ -6,12 +6,13 @@
 #include <cstdint>
 #include <string>
 
-#include "crc32.h"
+#include "counting_stream.h"
 #include "digest_text.h"
 #include "file_system.h"
 #include "patch_set.h"
+#include "payload_model.h"
 #include "setup_contents.h"
-#include "stream.h"
+#include "sha256.h"
 
 struct BuildDigest {
     std::uint64_t size = 0;
@@ -23,27 +24,29 @@ BuildDigest DigestOf(const ByteVector& build);
 // The CRC-32 as 8 lowercase hex digits.
 std::string CrcText(std::uint32_t crc);
 
-// Digests what is written to it and hands it on to `next`, when given;
-// with `expected`, also tells whether the bytes written are exactly those.
-class DigestStream : public TStream {
+// Digests what is written to it (the payload model's counting stream with
+// a SHA-256) and hands it on to `next`, when given; with `expected`, also
+// tells whether the bytes written are exactly those.
+class DigestStream : public payload::TCountingStream {
 public:
     explicit DigestStream(TStream* next = nullptr, const ByteVector* expected = nullptr)
-        : next_(next), expected_(expected) {}
-
-    std::size_t Read(void*, std::size_t) override { return 0; }
-    std::size_t Write(const void* buffer, std::size_t count) override;
+        : TCountingStream(next), expected_(expected) {}
 
     BuildDigest Finish();
-    bool SameAsExpected() const { return expected_ && same_ && size_ == expected_->size(); }
+    // Whether the bytes written are exactly the expected ones.
+    bool SameAsExpected() const { return expected_ && same_ && Length() == expected_->size(); }
 
 private:
-    TStream* next_;
+    void Counted(const std::uint8_t* bytes, std::size_t size) override;
+
     const ByteVector* expected_;
     bool same_ = true;
-    std::uint64_t size_ = 0;
-    std::uint32_t crc_ = 0;
     Sha256Hasher sha_;
 };
+
+// The carried resources as the payload's model takes them.
+payload::CarriedBytes RecordOf(const SetupContents& contents);
+payload::CarriedBytes PatchSetOf(const SetupContents& contents);
 
 // Decodes the container of a SETUP.exe into `destination` and checks the
 // integrity record. Throws Exception ("carries a damaged payload: ...")

@@ -22,7 +22,7 @@ void Run(CommandContext& c, const CommandLine& line) {
     const std::string from = line.from.empty() ? std::string() : line.from[0];
     if (line.command == "unpack") Unpack(c, a[0], a[1], from, line.force);
     if (line.command == "info") Info(c, a[0]);
-    if (line.command == "verify") Verify(c, a[0], a[1], from);
+    if (line.command == "verify") Verify(c, a[0], a[1], line.from, line.requireSigned);
     if (line.command == "setup") {
         const std::string stub = line.stub ? *line.stub : OwnExecutableDir() + "/" + kDefaultStub;
         Setup(c, a[0], a[1], stub, !line.stub, line.from, line.full, line.force, line.banner ? *line.banner : "");
@@ -31,7 +31,7 @@ void Run(CommandContext& c, const CommandLine& line) {
 
 void Fail(CommandContext& c, const std::string& cause, const std::string& details = {}) {
     c.progress.Break();
-    c.err << "packer: ";
+    c.err << packer_msg::kFailurePrefix;
     if (!c.file.empty()) c.err << c.file << ": ";
     c.err << cause << '\n' << details << std::flush;
 }
@@ -45,7 +45,7 @@ int RunPacker(const std::vector<std::string>& args, std::ostream& out, std::ostr
         out << UsageOf(line.command) << std::flush;
         return 0;
     case CommandLine::Action::kVersion:
-        out << FormatText(packer_msg::kVersionLine, {kPackerVersion}) << std::flush;
+        out << FormatText(packer_msg::kVersionLine, kPackerVersion) << std::flush;
         return 0;
     case CommandLine::Action::kUsageError:
         err << packer_msg::kUsageErrorPrefix << line.problem << '\n' << UsageOf(line.command) << std::flush;

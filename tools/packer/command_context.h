@@ -39,5 +39,7 @@ void Unpack(CommandContext& c, const std::string& in, const std::string& out, co
 void Setup(CommandContext& c, const std::string& payload, const std::string& out, const std::string& stub,
            bool defaultStub, const std::vector<std::string>& from, bool full, bool force, const std::string& banner);
 void Info(CommandContext& c, const std::string& in);
-// With `from`, a patch SETUP.exe's patch for that build is applied too.
-void Verify(CommandContext& c, const std::string& setup, const std::string& game, const std::string& from);
+// Each of `from` is applied as SETUP.exe would update it. With
+// `requireSigned`, an unsigned SETUP.exe fails too.
+void Verify(CommandContext& c, const std::string& setup, const std::string& game, const std::vector<std::string>& from,
+            bool requireSigned);

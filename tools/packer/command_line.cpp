@@ -1,6 +1,7 @@
 // Reading the command line against a table of the commands.
 #include "command_line.h"
 
+#include "banner_format.h"
 #include "exceptions.h"
 #include "message_format.h"
 #include "messages.h"
@@ -13,7 +14,7 @@ struct CommandForm {
     std::vector<const char*> operands;
     std::vector<const char*> valueOptions;  // its options with a value
     std::vector<const char*> flags;         // its options without one
-    const char* usage;
+    std::string usage;
 };
 
 const std::vector<CommandForm>& Commands() {
@@ -21,13 +22,17 @@ const std::vector<CommandForm>& Commands() {
         {"pack", {"IN", "OUT"}, {"--checksum"}, {"--force"}, packer_msg::kUsagePack},
         {"unpack", {"IN", "OUT"}, {"--from"}, {"--force"}, packer_msg::kUsageUnpack},
         {"info", {"FILE"}, {}, {}, packer_msg::kUsageInfo},
-        {"verify", {"SETUP.exe", "GAME.EXE"}, {"--from"}, {}, packer_msg::kUsageVerify},
-        {"setup", {"PAYLOAD", "OUT"}, {"--stub", "--from", "--banner"}, {"--full", "--force"}, packer_msg::kUsageSetup},
+        {"verify", {"SETUP.exe", "GAME.EXE"}, {"--from"}, {"--signed"}, packer_msg::kUsageVerify},
+        {"setup",
+         {"PAYLOAD", "OUT"},
+         {"--stub", "--from", "--banner"},
+         {"--full", "--force"},
+         FormatText(packer_msg::kUsageSetup, std::to_string(payload::kMaxBannerLines))},
     };
     return kCommands;
 }
 
-// Where an option's values go; setup takes any number of bases.
+// Where an option's values go; setup and verify take any number of bases.
 struct ValueSlot {
     std::optional<std::string>* one = nullptr;
     std::vector<std::string>* many = nullptr;
@@ -38,7 +43,7 @@ ValueSlot SlotOf(CommandLine& line, const std::string& option) {
     if (option == "--checksum") return {&line.checksum};
     if (option == "--stub") return {&line.stub};
     if (option == "--banner") return {&line.banner};
-    return {nullptr, &line.from, line.command == "setup"};
+    return {nullptr, &line.from, line.command == "setup" || line.command == "verify"};
 }
 
 // The option `arg` names ("--name" or "--name=value"), or nullptr.
@@ -58,17 +63,21 @@ const CommandForm* Find(const std::string& name) {
 
 bool IsHelp(const std::string& arg) { return arg == "--help" || arg == "-h" || IsPlatformHelpSwitch(arg); }
 
-CommandLine Error(CommandLine line, const char* pattern, const std::string& arg) {
+CommandLine Error(CommandLine line, std::string problem) {
     line.action = CommandLine::Action::kUsageError;
-    line.problem = FormatText(pattern, {arg});
+    line.problem = std::move(problem);
     return line;
+}
+
+CommandLine Error(CommandLine line, const Template<1>& pattern, const std::string& arg) {
+    return Error(std::move(line), FormatText(pattern, arg));
 }
 
 }  // namespace
 
 CommandLine ParseCommandLine(const std::vector<std::string>& args) {
     CommandLine line;
-    if (args.empty()) return Error(line, packer_msg::kNoCommand, "");
+    if (args.empty()) return Error(line, packer_msg::kNoCommand);
     const std::string& first = args[0];
     if (IsHelp(first)) {
         line.action = CommandLine::Action::kHelp;
@@ -101,6 +110,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
             line.force = true;
         } else if (arg == "--full" && OptionNamed(form->flags, arg)) {
             line.full = true;
+        } else if (arg == "--signed" && OptionNamed(form->flags, arg)) {
+            line.requireSigned = true;
         } else if (const char* option = OptionNamed(form->valueOptions, arg)) {
             const std::size_t nameSize = std::string(option).size();
             const ValueSlot slot = SlotOf(line, option);
@@ -131,7 +142,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
     return line;
 }
 
-const char* UsageOf(const std::string& command) {
+std::string UsageOf(const std::string& command) {
     const CommandForm* form = Find(command);
     return form ? form->usage : packer_msg::kUsage;
 }

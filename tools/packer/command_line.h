@@ -15,8 +15,9 @@ struct CommandLine {
     std::optional<std::string> checksum;  // pack --checksum SUMFILE
     std::optional<std::string> stub;      // setup --stub STUB
     std::optional<std::string> banner;    // setup --banner FILE
-    std::vector<std::string> from;        // setup, verify, unpack --from OLD (setup: any number)
+    std::vector<std::string> from;        // setup, verify, unpack --from OLD (setup, verify: any number)
     bool full = false;                    // setup --full
+    bool requireSigned = false;           // verify --signed
     bool force = false;
     std::string problem;  // kUsageError: one line saying what is wrong
 };
@@ -25,4 +26,4 @@ struct CommandLine {
 CommandLine ParseCommandLine(const std::vector<std::string>& args);
 
 // The usage of a command, or the whole usage for an empty or unknown one.
-const char* UsageOf(const std::string& command);
+std::string UsageOf(const std::string& command);

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "background_writer.h"
+#include "counting_stream.h"
 #include "message_format.h"
 #include "messages.h"
 #include "os_messages.h"
@@ -14,7 +15,7 @@ void WriteOutputs(CommandContext& c, const std::vector<std::pair<std::string, By
     std::vector<std::unique_ptr<OutputFile>> files;
     for (const auto& [path, bytes] : outputs) {
         c.file = path;
-        c.progress.Begin(FormatText(packer_msg::kWritingLabel, {ShortPath(path)}));
+        c.progress.Begin(FormatText(packer_msg::kWritingLabel, ShortPath(path)));
         files.push_back(std::make_unique<OutputFile>(path));
         for (std::size_t at = 0; at < bytes.size(); at += kPiece) {
             const std::size_t piece = std::min(kPiece, bytes.size() - at);
@@ -31,27 +32,6 @@ void WriteOutputs(CommandContext& c, const std::vector<std::pair<std::string, By
     c.progress.End();
 }
 
-namespace {
-
-// Counts what it hands on.
-class CountingStream : public TStream {
-public:
-    explicit CountingStream(TStream& next) : next_(next) {}
-    std::size_t Read(void*, std::size_t) override { return 0; }
-    std::size_t Write(const void* buffer, std::size_t count) override {
-        const std::size_t taken = next_.Write(buffer, count);
-        count_ += taken;
-        return taken;
-    }
-    std::uint64_t Count() const { return count_; }
-
-private:
-    TStream& next_;
-    std::uint64_t count_ = 0;
-};
-
-}  // namespace
-
 std::uint64_t DecodeInto(CommandContext& c, const std::string& in, const std::string& out,
                          const std::function<void(TStream&)>& decode) {
     c.file = out;
@@ -60,10 +40,10 @@ std::uint64_t DecodeInto(CommandContext& c, const std::string& in, const std::st
     std::uint64_t written = 0;
     try {
         TBackgroundWriter writer(destination);
-        CountingStream counted(writer);
+        payload::TCountingStream counted(&writer);
         decode(counted);
         writer.Finish();
-        written = counted.Count();
+        written = counted.Length();
     } catch (const EWriteError&) {
         c.file = out;
         destination.Check();

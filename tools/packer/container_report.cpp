@@ -43,8 +43,8 @@ void RequireContainer(const std::uint8_t* head, std::size_t headSize, std::uint6
     if (fit == ContainerFit::kContainer) return;
     const std::int32_t n = payload::Header::Read(head).tokenStreamLength;
     if (n < 0 || size < std::uint64_t(payload::kHeaderSize))
-        throw Exception(FormatText(m::kContainerNegative, {std::to_string(n)}));
-    throw Exception(FormatText(m::kContainerShort, {std::to_string(n), std::to_string(size - payload::kHeaderSize)}));
+        throw Exception(FormatText(m::kContainerNegative, std::to_string(n)));
+    throw Exception(FormatText(m::kContainerShort, std::to_string(n), std::to_string(size - payload::kHeaderSize)));
 }
 
 void ContainerInfo(CommandContext& c, const std::string& in, const ByteVector& head, std::uint64_t size) {
@@ -52,19 +52,19 @@ void ContainerInfo(CommandContext& c, const std::string& in, const ByteVector& h
     if (fit == ContainerFit::kNone) throw Exception(m::kNeither);
     const payload::Header header = payload::Header::Read(head.data());
     const std::int64_t n = header.tokenStreamLength, l = header.decodedLength;
-    c.out << FormatText(m::kInfoContainer, {in})
-          << FormatText(m::kInfoSignature, {Printable(header.signature[0]) + Printable(header.signature[1])})
-          << FormatText(m::kInfoTokens, {Signed(n)}) << FormatText(m::kInfoDecoded, {Signed(l)})
-          << FormatText(m::kInfoFileSize, {Grouped(size)});
-    if (l > 0) c.out << FormatText(m::kInfoRatio, {Percent(double(n) + payload::kHeaderSize, double(l))});
+    c.out << FormatText(m::kInfoContainer, in)
+          << FormatText(m::kInfoSignature, Printable(header.signature[0]) + Printable(header.signature[1]))
+          << FormatText(m::kInfoTokens, Signed(n)) << FormatText(m::kInfoDecoded, Signed(l))
+          << FormatText(m::kInfoFileSize, Grouped(size));
+    if (l > 0) c.out << FormatText(m::kInfoRatio, Percent(double(n) + payload::kHeaderSize, double(l)));
     if (header.signature[0] != payload::kSignature[0] || header.signature[1] != payload::kSignature[1])
         c.out << m::kInfoOtherSignature;
     if (const std::string unused = NonZeroHex(head, 2, 4); !unused.empty())
-        c.out << FormatText(m::kInfoUnusedBytes, {unused});
+        c.out << FormatText(m::kInfoUnusedBytes, unused);
     if (const std::string reserved = NonZeroHex(head, 12, 16); !reserved.empty())
-        c.out << FormatText(m::kInfoReservedBytes, {reserved});
+        c.out << FormatText(m::kInfoReservedBytes, reserved);
     if (l < 0) c.out << m::kInfoNegativeLength;
     if (fit == ContainerFit::kDamaged) RequireContainer(head.data(), head.size(), size);
     if (const std::uint64_t after = size - payload::kHeaderSize - std::uint64_t(n); after > 0)
-        c.out << FormatText(m::kInfoTrailingBytes, {Grouped(after)});
+        c.out << FormatText(m::kInfoTrailingBytes, Grouped(after));
 }

@@ -32,19 +32,19 @@ std::string SignedAndKit(const ByteVector& image, const SetupContents& contents)
         text = m::kInfoUnsigned;
         break;
     case SignatureState::kMatches:
-        text = FormatText(m::kInfoSignedMatches, {check.algorithm});
+        text = FormatText(m::kInfoSignedMatches, check.algorithm);
         break;
     case SignatureState::kChanged:
-        text = FormatText(m::kInfoSignedChanged, {check.algorithm});
+        text = FormatText(m::kInfoSignedChanged, check.algorithm);
         break;
     case SignatureState::kOtherAlgorithm:
-        text = FormatText(m::kInfoSignedOtherDigest, {check.algorithm});
+        text = FormatText(m::kInfoSignedOtherDigest, check.algorithm);
         break;
-    case SignatureState::kUnreadable:
-        text = FormatText(m::kInfoSignedUnreadable, {check.detail});
+    case SignatureState::kMalformed:
+        text = FormatText(m::kInfoSignedMalformed, check.detail);
         break;
     }
-    return text + FormatText(m::kInfoKit, {contents.kitVersion.empty() ? m::kUnknownKit : contents.kitVersion});
+    return text + FormatText(m::kInfoKit, contents.kitVersion.empty() ? m::kUnknownKit : contents.kitVersion);
 }
 
 // The banner lines the SETUP.exe shows: its own, one labelled line each,
@@ -55,18 +55,18 @@ std::string BannerInfo(const SetupContents& contents) {
     try {
         lines = CarriedBannerLines(contents.banner);
     } catch (const Exception& e) {
-        return FormatText(m::kInfoBannerIgnored, {e.Message()});
+        return FormatText(m::kInfoBannerIgnored, e.Message());
     }
     std::string text;
     for (std::size_t i = 0; i < lines.size(); ++i)
-        text += lines[i].empty() ? FormatText(m::kInfoBannerEmptyLine, {std::to_string(i + 1)})
-                                 : FormatText(m::kInfoBannerLine, {LabelNumber(i + 1, "banner "), lines[i]});
+        text += lines[i].empty() ? FormatText(m::kInfoBannerEmptyLine, std::to_string(i + 1))
+                                 : FormatText(m::kInfoBannerLine, LabelNumber(i + 1, m::kBannerLabel), lines[i]);
     return text;
 }
 
-std::string Heading(const char* pattern, const std::string& in, const ByteVector& image,
+std::string Heading(const Template<3>& pattern, const std::string& in, const ByteVector& image,
                     const SetupContents& contents) {
-    return FormatText(pattern, {in, MachineName(contents.machine), Grouped(image.size())});
+    return FormatText(pattern, in, MachineName(contents.machine), Grouped(image.size()));
 }
 
 void PatchSetupInfo(CommandContext& c, const std::string& in, const ByteVector& image, const SetupContents& contents) {
@@ -74,17 +74,17 @@ void PatchSetupInfo(CommandContext& c, const std::string& in, const ByteVector& 
     DigestStream discard;
     const BuildDigest build = PatchTarget(contents, set, discard);
     const std::string bases = Counted(set.bases.size(), m::kEarlierBuild, m::kEarlierBuilds);
-    c.out << Heading(m::kInfoSetup, in, image, contents) << FormatText(m::kInfoBuild, {Grouped(build.size)})
-          << FormatText(contents.hasContainer ? m::kInfoCrcChecked : m::kInfoCrcRecordOnly, {CrcText(build.crc32)})
-          << FormatText(m::kInfoSha256, {build.sha256})
-          << FormatText(set.version == payload::kPatchSetVersion1 ? m::kInfoPatchesUnchecked : m::kInfoPatches,
-                        {bases, Grouped(contents.patchSet.size())});
+    c.out << Heading(m::kInfoSetup, in, image, contents) << FormatText(m::kInfoBuild, Grouped(build.size))
+          << FormatText(contents.hasContainer ? m::kInfoCrcChecked : m::kInfoCrcRecordOnly, CrcText(build.crc32))
+          << FormatText(m::kInfoSha256, build.sha256)
+          << FormatText(set.version == payload::kPatchSetVersion1 ? m::kInfoPatchesUnchecked : m::kInfoPatches, bases,
+                        Grouped(contents.patchSet.size()));
     for (std::size_t i = 0; i < set.bases.size(); ++i)
-        c.out << FormatText(m::kInfoBase, {LabelNumber(i + 1, "base "), Grouped(set.bases[i].identity.size),
-                                           Grouped(set.bases[i].patchSize), HexOf(set.bases[i].identity)});
+        c.out << FormatText(m::kInfoBase, LabelNumber(i + 1, m::kBaseLabel), Grouped(set.bases[i].identity.size),
+                            Grouped(set.bases[i].patchSize), HexOf(set.bases[i].identity));
     if (contents.hasContainer)
-        c.out << FormatText(m::kInfoCarried, {Grouped(contents.container.size()),
-                                              Percent(double(contents.container.size()), double(build.size))});
+        c.out << FormatText(m::kInfoCarried, Grouped(contents.container.size()),
+                            Percent(double(contents.container.size()), double(build.size)));
     else
         c.out << m::kInfoNoContainer;
     c.out << SignedAndKit(image, contents) << BannerInfo(contents);
@@ -98,11 +98,10 @@ void SetupInfo(CommandContext& c, const std::string& in, const ByteVector& image
     if (contents.hasPatchSet) return PatchSetupInfo(c, in, image, contents);
     DigestStream discard;
     const BuildDigest build = DecodeCarried(contents, discard);
-    c.out << Heading(m::kInfoSetup, in, image, contents) << FormatText(m::kInfoBuild, {Grouped(build.size)})
-          << FormatText(m::kInfoCrcChecked, {CrcText(build.crc32)}) << FormatText(m::kInfoSha256, {build.sha256})
-          << FormatText(m::kInfoCarried,
-                        {Grouped(contents.container.size()),
-                         build.size ? Percent(double(contents.container.size()), double(build.size)) : "-"})
+    c.out << Heading(m::kInfoSetup, in, image, contents) << FormatText(m::kInfoBuild, Grouped(build.size))
+          << FormatText(m::kInfoCrcChecked, CrcText(build.crc32)) << FormatText(m::kInfoSha256, build.sha256)
+          << FormatText(m::kInfoCarried, Grouped(contents.container.size()),
+                        build.size ? Percent(double(contents.container.size()), double(build.size)) : m::kNoRatio)
           << SignedAndKit(image, contents) << BannerInfo(contents);
 }
 

@@ -4,11 +4,11 @@
 #include <algorithm>
 #include <cstdio>
 
-std::string FormatText(const char* pattern, std::initializer_list<std::string> args) {
+std::string FillSlots(const char* pattern, std::initializer_list<std::string_view> args) {
     const std::string text(pattern);
     std::string filled;
     std::size_t from = 0;
-    for (const std::string& arg : args) {
+    for (const std::string_view arg : args) {
         const std::size_t at = text.find("%s", from);
         if (at == std::string::npos) break;
         filled.append(text, from, at - from).append(arg);
@@ -33,8 +33,8 @@ std::string Percent(double part, double whole) {
     return text;
 }
 
-std::string Counted(std::uint64_t n, const char* one, const char* many) {
-    return FormatText(n == 1 ? one : many, {std::to_string(n)});
+std::string Counted(std::uint64_t n, const Template<1>& one, const Template<1>& many) {
+    return FormatText(n == 1 ? one : many, std::to_string(n));
 }
 
 std::string LabelNumber(std::size_t number, const std::string& word) {

@@ -41,23 +41,24 @@ void RequireDistinct(CommandContext& c, const std::vector<Named>& inputs, const 
         c.file = out.path;
         if (out.id.exists && !out.id.regular) throw Exception(packer_msg::kNotRegularOutput);
         if (!out.id.exists && !ParentOf(out.path).directory)
-            throw Exception(FormatText(packer_msg::kFolderMissing, {FolderOf(out.path)}));
+            throw Exception(FormatText(packer_msg::kFolderMissing, FolderOf(out.path)));
         for (const Named& in : inputs)
-            if (SameFile(out, in)) throw Exception(FormatText(packer_msg::kSameFile, {in.path}));
+            if (SameFile(out, in)) throw Exception(FormatText(packer_msg::kSameFile, in.path));
         for (std::size_t j = 0; j < i; ++j)
-            if (SameFile(out, outputs[j])) throw Exception(FormatText(packer_msg::kSameFile, {outputs[j].path}));
+            if (SameFile(out, outputs[j])) throw Exception(FormatText(packer_msg::kSameFile, outputs[j].path));
     }
 }
 
-void RequireReplaceable(CommandContext& c, const std::string& path, bool force, std::vector<FileKind> refused) {
+void RequireReplaceable(CommandContext& c, const std::string& path, bool force, std::vector<FileKind> replaced,
+                        const char* writes) {
     const FileIdentity id = IdentifyFile(path);
     if (force || !id.exists || !id.regular) return;
     c.file = path;
     if (id.readOnly) throw Exception(packer_msg::kOutputReadOnly);
     const FileKind kind = KindOfFile(path);
-    for (FileKind k : refused) {
-        if (k != kind) continue;
-        if (kind == FileKind::kProgram) throw Exception(packer_msg::kOutputIsProgram);
-        throw Exception(FormatText(packer_msg::kOutputExists, {KindName(kind)}));
-    }
+    for (FileKind k : replaced)
+        if (k == kind) return;
+    if (kind == FileKind::kProgram) throw Exception(packer_msg::kOutputIsProgram);
+    if (kind == FileKind::kOther) throw Exception(FormatText(packer_msg::kOutputIsNot, writes));
+    throw Exception(FormatText(packer_msg::kOutputExists, KindName(kind)));
 }

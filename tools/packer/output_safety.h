@@ -2,9 +2,8 @@
 // anything is written: no output may be an input or another output (the
 // same file, whatever the paths), an input may not be a folder nor an
 // output something other than a regular file, and an existing output that
-// looks like a mistake (read-only, or a program, a SETUP.exe or a container
-// where the command writes something else; file_kind.h) is left alone unless
-// --force.
+// looks like a mistake (read-only, or of another kind than the command
+// writes there; file_kind.h) is left alone unless --force.
 #pragma once
 
 #include <string>
@@ -27,6 +26,9 @@ Named Identify(const std::string& path);
 // that is an input or another output. A failure names its file in `c`.
 void RequireDistinct(CommandContext& c, const std::vector<Named>& inputs, const std::vector<Named>& outputs);
 
-// Refuses to replace an existing output that is read-only or of one of the
-// `refused` kinds, unless `force`.
-void RequireReplaceable(CommandContext& c, const std::string& path, bool force, std::vector<FileKind> refused);
+// Refuses to replace an existing output that is read-only or of none of the
+// `replaced` kinds, unless `force`. `writes` names what the command writes
+// there ("a SETUP.exe"), for an existing file of no kind (FileKind::kOther)
+// that it refuses.
+void RequireReplaceable(CommandContext& c, const std::string& path, bool force, std::vector<FileKind> replaced,
+                        const char* writes);

@@ -12,19 +12,20 @@ void Pack(CommandContext& c, const std::string& in, const std::string& out, cons
     std::vector<Named> outputs = {Identify(out)};
     if (sum) outputs.push_back(Identify(*sum));
     RequireDistinct(c, {Identify(in)}, outputs);
-    RequireReplaceable(c, out, force, {FileKind::kProgram, FileKind::kSetup});
-    if (sum) RequireReplaceable(c, *sum, force, {FileKind::kProgram, FileKind::kSetup, FileKind::kContainer});
+    RequireReplaceable(c, out, force, {FileKind::kContainer, FileKind::kOther}, packer_msg::kKindContainer);
+    if (sum) RequireReplaceable(c, *sum, force, {FileKind::kOther}, packer_msg::kKindRecord);
     c.file = in;
     const ByteVector data = ReadShowingProgress(c, in, RequirePackableSize);
     if (data.empty()) throw Exception(packer_msg::kEmptyInput);
-    const ByteVector container = PackShowingProgress(c, in, data);
+    const ByteVector container = PackContainer(data.data(), data.size(), PackLines(c, in));
+    c.progress.End();
     if (!sum) {
         WriteOutputs(c, {{out, container}});
-        c.out << FormatText(packer_msg::kPackSummary, {out, Grouped(container.size()), in, Grouped(data.size())});
+        c.out << FormatText(packer_msg::kPackSummary, out, Grouped(container.size()), in, Grouped(data.size()));
         return;
     }
     const auto record = MakeChecksumRecord(data.data(), data.size());
     WriteOutputs(c, {{out, container}, {*sum, ByteVector(record.begin(), record.end())}});
-    c.out << FormatText(packer_msg::kPackSummaryChecksum,
-                        {out, Grouped(container.size()), in, Grouped(data.size()), *sum});
+    c.out << FormatText(packer_msg::kPackSummaryChecksum, out, Grouped(container.size()), in, Grouped(data.size()),
+                        *sum);
 }

@@ -14,8 +14,7 @@
 #include "patch_set.h"
 #include "setup_contents.h"
 
-// A build's size and SHA-256, as the patch set names builds.
-payload::BuildIdentity IdentityOf(const ByteVector& build);
+// The SHA-256 of a build's identity as the packer prints it.
 std::string HexOf(const payload::BuildIdentity& identity);
 
 // Told, now and then, the index of the base being patched from, the step
@@ -28,18 +27,16 @@ ByteVector MakePatchSet(const ByteVector& fresh, const std::vector<ByteVector>& 
                         const BaseProgressFn& progress = {});
 
 // The patch set a patch SETUP.exe carries, its patch pointers into
-// contents.patchSet. Throws Exception ("carries a damaged payload: ...")
-// when the set is malformed, a patch's header names other sizes than its
-// base's and the new build's, a patch does not match the SHA-256 the set
-// records of it (version 2), or the integrity record's length is not the
-// new build's.
+// contents.patchSet, judged by the payload's model without a base
+// (payload::CheckPatchSet). Throws Exception ("carries a damaged payload:
+// ...") for any fault it finds.
 payload::PatchSet ReadCarriedPatchSet(const SetupContents& contents);
 
 // The index of `old` among the set's bases, or -1.
 int BaseIndex(const payload::PatchSet& set, const ByteVector& old);
 
-// The new build rebuilt from the set's base `index` (bytes `old`), checked
-// against the set's identity of it and the integrity record. Throws
+// The new build rebuilt from the set's base `index` (bytes `old`) and
+// checked by the payload's model (payload::RebuildFromBase). Throws
 // Exception ("carries a damaged payload: ...") when it does not hold.
 ByteVector RebuildFromBase(const payload::PatchSet& set, const SetupContents& contents, std::size_t index,
                            const ByteVector& old);

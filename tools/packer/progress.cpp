@@ -1,13 +1,12 @@
 // The steps of reading, packing and patching, each on its progress line.
+// The commands call the encoders; this only shows what they report.
 #include "progress.h"
 
+#include <memory>
 #include <utility>
 
-#include "encoder.h"
 #include "message_format.h"
 #include "messages.h"
-#include "patch_encode.h"
-#include "patch_payload.h"
 
 namespace {
 
@@ -46,7 +45,7 @@ public:
 
     void Report(Step step, double done) {
         if (!begun_ || step != step_) {
-            lines_.Begin(FormatText(packer_msg::kStepLabel, {what_, name_(step)}));
+            lines_.Begin(FormatText(packer_msg::kStepLabel, what_, name_(step)));
             step_ = step;
             begun_ = true;
         }
@@ -64,7 +63,7 @@ private:
 }  // namespace
 
 ByteVector ReadShowingProgress(CommandContext& c, const std::string& path, SizeCheck check) {
-    c.progress.Begin(FormatText(packer_msg::kReadingLabel, {ShortPath(path)}));
+    c.progress.Begin(FormatText(packer_msg::kReadingLabel, ShortPath(path)));
     ByteVector data = ReadWholeFile(path, check, [&c](std::uint64_t done, std::uint64_t size) {
         if (size > 0)
             c.progress.Share(double(done) / double(size));
@@ -75,21 +74,15 @@ ByteVector ReadShowingProgress(CommandContext& c, const std::string& path, SizeC
     return data;
 }
 
-ByteVector PackShowingProgress(CommandContext& c, const std::string& in, const ByteVector& data) {
-    StepLines<PackStep> lines(c.progress, FormatText(packer_msg::kPackingLabel, {ShortPath(in)}), PackStepName);
-    ByteVector container =
-        PackContainer(data.data(), data.size(), [&lines](PackStep step, double done) { lines.Report(step, done); });
-    c.progress.End();
-    return container;
+ProgressFn PackLines(CommandContext& c, const std::string& in) {
+    auto lines = std::make_shared<StepLines<PackStep>>(c.progress, FormatText(packer_msg::kPackingLabel, ShortPath(in)),
+                                                       PackStepName);
+    return [lines](PackStep step, double done) { lines->Report(step, done); };
 }
 
-ByteVector PatchShowingProgress(CommandContext& c, const ByteVector& data, const std::vector<ByteVector>& bases,
-                                const std::vector<std::string>& from) {
-    std::vector<StepLines<PatchStep>> lines;
+BaseProgressFn PatchLines(CommandContext& c, const std::vector<std::string>& from) {
+    auto lines = std::make_shared<std::vector<StepLines<PatchStep>>>();
     for (const std::string& path : from)
-        lines.emplace_back(c.progress, FormatText(packer_msg::kPatchingLabel, {ShortPath(path)}), PatchStepName);
-    ByteVector set = MakePatchSet(
-        data, bases, [&lines](std::size_t base, PatchStep step, double done) { lines[base].Report(step, done); });
-    c.progress.End();
-    return set;
+        lines->emplace_back(c.progress, FormatText(packer_msg::kPatchingLabel, ShortPath(path)), PatchStepName);
+    return [lines](std::size_t base, PatchStep step, double done) { (*lines)[base].Report(step, done); };
 }

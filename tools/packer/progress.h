@@ -1,20 +1,24 @@
 // The packer's long steps, reading its inputs, packing, patching and
 // writing its outputs, each shown on its progress line (progress_lines.h).
+// The encoders are called by the commands; these only show their reports.
 #pragma once
 
 #include <string>
 #include <vector>
 
 #include "command_context.h"
+#include "encoder.h"
 #include "file_system.h"
+#include "patch_payload.h"
 
 // The whole input `path`, read to its end (ReadWholeFile).
 ByteVector ReadShowingProgress(CommandContext& c, const std::string& path, SizeCheck check);
 
-// The container of `data`, read from the input named `in`.
-ByteVector PackShowingProgress(CommandContext& c, const std::string& in, const ByteVector& data);
+// The lines of packing the input named `in`: the encoder's report
+// (PackContainer's progress). The caller ends the last line
+// (c.progress.End()) once the encoder returns.
+ProgressFn PackLines(CommandContext& c, const std::string& in);
 
-// The patch set turning each of `bases` (read from the paths `from`) into
-// `data`, with the lines of each base's steps.
-ByteVector PatchShowingProgress(CommandContext& c, const ByteVector& data, const std::vector<ByteVector>& bases,
-                                const std::vector<std::string>& from);
+// The lines of patching from each of `from` (the bases' paths, in the
+// order given to MakePatchSet), ended as above.
+BaseProgressFn PatchLines(CommandContext& c, const std::vector<std::string>& from);

@@ -67,8 +67,8 @@ void ProgressLines::Refresh() {
     const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(now - stepStart_).count();
     const std::string text =
         counting_
-            ? FormatText(packer_msg::kProgressBytes, {label_, std::to_string(figure_ >> 20), std::to_string(seconds)})
-            : FormatText(packer_msg::kProgress, {label_, std::to_string(figure_), std::to_string(seconds)});
+            ? FormatText(packer_msg::kProgressBytes, label_, std::to_string(figure_ >> 20), std::to_string(seconds))
+            : FormatText(packer_msg::kProgress, label_, std::to_string(figure_), std::to_string(seconds));
     if (text == shown_) return;
     if (!open_) SetErrorLineOpen(true);
     // One write: an interrupt between the return and the text would leave

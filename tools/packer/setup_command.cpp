@@ -13,6 +13,7 @@
 #include "os_error.h"
 #include "output_safety.h"
 #include "patch_format.h"
+#include "patch_payload.h"
 #include "progress.h"
 #include "setup_image.h"
 #include "setup_summary.h"
@@ -22,28 +23,33 @@ namespace {
 // A game build as setup takes it: not empty, not a SETUP.exe nor a
 // container, a Windows program. `empty` and `isOther` (given the kind) are
 // the refusals.
-void RequireGameBuild(const ByteVector& data, const char* empty, const char* isOther) {
+void RequireGameBuild(const ByteVector& data, const char* empty, const Template<1>& isOther) {
     if (data.empty()) throw Exception(empty);
     if (const FileKind kind = KindOf(data); kind == FileKind::kSetup || kind == FileKind::kContainer)
-        throw Exception(FormatText(isOther, {KindName(kind)}));
+        throw Exception(FormatText(isOther, KindName(kind)));
     if (!IsWindowsProgram(data))
         throw Exception(HasPeHeaders(data) ? packer_msg::kNotProgram : packer_msg::kNotExecutable);
+}
+
+Exception BuildTooLarge() {
+    static_assert(patchfmt::kMaxSize % (1u << 30) == 0, "the limit is told in whole GiB");
+    return Exception(FormatText(packer_msg::kBuildTooLarge, std::to_string(patchfmt::kMaxSize >> 30)));
 }
 
 // The earlier builds a patch SETUP.exe patches from, read and refused
 // before anything is written: each a game build of its own.
 std::vector<ByteVector> ReadBases(CommandContext& c, const std::string& payload, const ByteVector& fresh,
                                   const std::vector<std::string>& from) {
-    if (!from.empty() && fresh.size() > patchfmt::kMaxSize) throw Exception(packer_msg::kBuildTooLarge);
+    if (!from.empty() && fresh.size() > patchfmt::kMaxSize) throw BuildTooLarge();
     std::vector<ByteVector> bases;
     for (const std::string& path : from) {
         c.file = path;
         ByteVector old = ReadShowingProgress(c, path, RequirePackableSize);
         RequireGameBuild(old, packer_msg::kEmptyBase, packer_msg::kBaseIsOther);
-        if (old.size() > patchfmt::kMaxSize) throw Exception(packer_msg::kBuildTooLarge);
-        if (old == fresh) throw Exception(FormatText(packer_msg::kBaseIsNew, {payload}));
+        if (old.size() > patchfmt::kMaxSize) throw BuildTooLarge();
+        if (old == fresh) throw Exception(FormatText(packer_msg::kBaseIsNew, payload));
         for (std::size_t i = 0; i < bases.size(); ++i)
-            if (old == bases[i]) throw Exception(FormatText(packer_msg::kBaseTwice, {from[i]}));
+            if (old == bases[i]) throw Exception(FormatText(packer_msg::kBaseTwice, from[i]));
         bases.push_back(std::move(old));
     }
     return bases;
@@ -55,7 +61,7 @@ ByteVector ReadStub(CommandContext& c, const std::string& stub, bool defaultStub
         return ReadWholeFile(stub, RequirePackableSize);
     } catch (const FileError& e) {
         if (!defaultStub || !IsNotFoundError(e.Code())) throw;
-        throw Exception(FormatText(packer_msg::kStubNotFound, {OsErrorText(e.Code())}));
+        throw Exception(FormatText(packer_msg::kStubNotFound, OsErrorText(e.Code())));
     }
 }
 
@@ -75,13 +81,15 @@ void Setup(CommandContext& c, const std::string& payload, const std::string& out
     const ByteVector bannerLines =
         banner.empty() ? ByteVector() : BannerResourceOf(ReadWholeFile(banner, RequirePackableSize));
     const ByteVector* carriedBanner = banner.empty() ? nullptr : &bannerLines;
-    RequireReplaceable(c, out, force, {FileKind::kProgram, FileKind::kContainer});
     const ByteVector stubImage = ReadStub(c, stub, defaultStub);
     MakeSetupImage(stubImage, {}, {});  // a stub that cannot serve fails before the packing
+    RequireReplaceable(c, out, force, {FileKind::kSetup}, packer_msg::kKindSetup);
     c.file = payload;
     const bool whole = bases.empty() || full;
-    const ByteVector container = whole ? PackShowingProgress(c, payload, data) : ByteVector();
-    const ByteVector set = bases.empty() ? ByteVector() : PatchShowingProgress(c, data, bases, from);
+    const ByteVector container = whole ? PackContainer(data.data(), data.size(), PackLines(c, payload)) : ByteVector();
+    c.progress.End();
+    const ByteVector set = bases.empty() ? ByteVector() : MakePatchSet(data, bases, PatchLines(c, from));
+    c.progress.End();
     const auto record = MakeChecksumRecord(data.data(), data.size());
     const ByteVector recordBytes(record.begin(), record.end());
     c.file = stub;

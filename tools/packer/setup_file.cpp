@@ -11,12 +11,11 @@ SetupContents ReadSetupOrStub(const ByteVector& image) {
     try {
         contents = ReadImageContents(image);
     } catch (const PeError& e) {
-        throw Exception(FormatText(packer_msg::kNeitherBecause, {e.Message()}));
+        throw Exception(FormatText(packer_msg::kNeitherBecause, e.Message()));
     }
     const bool program = IsWindowsProgram(image);
     if (contents.HasPayload() || (contents.hasForms && program)) return contents;
-    throw Exception(
-        FormatText(packer_msg::kIsOtherProgram, {program ? packer_msg::kKindProgram : packer_msg::kKindDll}));
+    throw Exception(FormatText(packer_msg::kIsOtherProgram, program ? packer_msg::kKindProgram : packer_msg::kKindDll));
 }
 
 void RequirePayload(const SetupContents& contents) {

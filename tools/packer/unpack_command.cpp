@@ -22,9 +22,11 @@ namespace {
 // Decodes, telling a malformed or cut-short container (or an input that
 // failed to read) from a failure to write.
 std::uint64_t DecodeContainer(CommandContext& c, const std::string& in, const std::string& out, InputFile& input,
-                              const std::function<void(TStream&)>& decode) {
+                              const std::function<DecodeResult(TStream&)>& decode) {
     try {
-        return DecodeInto(c, in, out, decode);
+        return DecodeInto(c, in, out, [&](TStream& writer) {
+            if (decode(writer) != DecodeResult::kDecoded) throw Exception(packer_msg::kContainerMalformed);
+        });
     } catch (const EReadError&) {
         c.file = in;
         input.Check();
@@ -39,7 +41,7 @@ std::uint64_t DecodeFromMemory(CommandContext& c, const std::string& in, const s
     RequireContainer(container, size, size);
     if (fromGiven) throw Exception(packer_msg::kFromNeedsPatches);
     return DecodeContainer(c, in, out, input,
-                           [&](TStream& writer) { DecodePayloadFromMemory(container, size, writer); });
+                           [&](TStream& writer) { return DecodePayloadFromMemory(container, size, writer); });
 }
 
 // A file that does not start like a program: a container or nothing the
@@ -53,7 +55,7 @@ std::uint64_t UnpackContainer(CommandContext& c, const std::string& in, const st
         // the decoder finds a token stream cut short.
         if (fromGiven) throw Exception(packer_msg::kFromNeedsPatches);
         ResumedInput source(std::move(head), input);
-        return DecodeContainer(c, in, out, input, [&](TStream& writer) { DecodePayload(source, writer); });
+        return DecodeContainer(c, in, out, input, [&](TStream& writer) { return DecodePayload(source, writer); });
     }
     // Anything else is mapped where it can be, else read (a pipe's size
     // tells whether it is a container); either way the decoder's spare
@@ -89,7 +91,7 @@ std::uint64_t UnpackFile(CommandContext& c, const std::string& in, const std::st
     c.file = from;
     const ByteVector old = ReadWholeFile(from, RequirePackableSize);
     const int index = BaseIndex(set, old);
-    if (index < 0) throw Exception(FormatText(packer_msg::kNotABase, {in}));
+    if (index < 0) throw Exception(FormatText(packer_msg::kNotABase, in));
     c.file = in;
     const ByteVector fresh = RebuildFromBase(set, contents, std::size_t(index), old);
     WriteOutputs(c, {{out, fresh}});
@@ -102,7 +104,7 @@ void Unpack(CommandContext& c, const std::string& in, const std::string& out, co
     std::vector<Named> inputs = {Identify(in)};
     if (!from.empty()) inputs.push_back(Identify(from));
     RequireDistinct(c, inputs, {Identify(out)});
-    RequireReplaceable(c, out, force, {FileKind::kSetup, FileKind::kContainer});
+    RequireReplaceable(c, out, force, {FileKind::kProgram, FileKind::kOther}, packer_msg::kKindBuild);
     c.file = in;
     InputFile input(in);
     ByteVector head(payload::kHeaderSize);
@@ -110,7 +112,7 @@ void Unpack(CommandContext& c, const std::string& in, const std::string& out, co
     input.Check();
     const std::uint64_t size = UnpackFile(c, in, out, from, input, std::move(head));
     if (from.empty())
-        c.out << FormatText(packer_msg::kUnpackSummary, {out, Grouped(size), in});
+        c.out << FormatText(packer_msg::kUnpackSummary, out, Grouped(size), in);
     else
-        c.out << FormatText(packer_msg::kUnpackSummaryFrom, {out, Grouped(size), in, from});
+        c.out << FormatText(packer_msg::kUnpackSummaryFrom, out, Grouped(size), in, from);
 }

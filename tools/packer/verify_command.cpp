@@ -1,17 +1,21 @@
 // verify: whether a SETUP.exe (or a container) carries exactly a given
-// build. A patch SETUP.exe names its new build by its patch set and
-// integrity record; each of its patches is checked against the SHA-256 the
-// set records of it, and the one for --from OLD is applied.
+// build, and whether a release may ship it. A patch SETUP.exe names its new
+// build by its patch set and integrity record; each of its patches is
+// checked against the SHA-256 the set records of it, and the one for each
+// --from OLD is applied, as SETUP.exe would update OLD. A signed SETUP.exe
+// must still match its signature, which must be well-formed (authenticode.h);
+// --signed makes an unsigned one fail too.
+#include "authenticode.h"
 #include "carried_build.h"
 #include "command_context.h"
 #include "container_report.h"
-#include "decoder.h"
 #include "encoder.h"
 #include "file_kind.h"
 #include "file_system.h"
 #include "message_format.h"
 #include "messages.h"
 #include "patch_payload.h"
+#include "payload_fault.h"
 #include "payload_format.h"
 #include "setup_file.h"
 
@@ -20,64 +24,114 @@ namespace {
 namespace m = packer_msg;
 
 [[noreturn]] void OtherBuild(const std::string& game, const BuildDigest& carried, const BuildDigest& given) {
-    throw DetailedFailure(FormatText(m::kOtherBuild, {game}),
-                          FormatText(m::kCarriedLine, {Grouped(carried.size), carried.sha256}) +
-                              FormatText(m::kGivenLine, {Grouped(given.size), given.sha256}));
+    throw DetailedFailure(FormatText(m::kOtherBuild, game),
+                          FormatText(m::kCarriedLine, Grouped(carried.size), carried.sha256) +
+                              FormatText(m::kGivenLine, Grouped(given.size), given.sha256));
 }
 
 std::string Verified(const std::string& setup, const std::string& game, const BuildDigest& build) {
-    return FormatText(m::kVerified, {setup, game, Grouped(build.size), build.sha256});
+    return FormatText(m::kVerified, setup, game, Grouped(build.size), build.sha256);
 }
 
-// A patch SETUP.exe: the build its set and record name (and its whole
-// build, when carried) is GAME.EXE; with `from`, the patch for that build
-// rebuilds it. One line per base says what was done with its patch.
-void VerifyPatched(CommandContext& c, const std::string& setup, const std::string& game, const std::string& from,
-                   const SetupContents& contents, const ByteVector& expected) {
+// A file given as GAME.EXE or --from: read whole, named in a failure.
+ByteVector ReadGiven(CommandContext& c, const std::string& path) {
+    c.file = path;
+    if (IdentifyFile(path).directory) throw Exception(m::kDirectory);
+    return ReadWholeFile(path, RequirePackableSize);
+}
+
+// A patch SETUP.exe: first what the file holds without any base (the set,
+// its patches' digests, the record, and the whole build when carried);
+// then each of `from` is updated as SETUP.exe would: a base's patch is
+// applied and must rebuild GAME.EXE; any other file gets the whole build
+// when it is carried and is refused when not. Then the build the set and
+// record name must be GAME.EXE. A GAME.EXE that is the set's new build by
+// size and SHA-256 but not by the record's CRC-32 shows the record damaged,
+// as SETUP.exe finds it. One line per base says what was done with its
+// patch, and one per file that is none of them.
+void VerifyPatched(CommandContext& c, const std::string& setup, const std::string& game,
+                   const std::vector<std::string>& from, const SetupContents& contents, const ByteVector& expected) {
     const payload::PatchSet set = ReadCarriedPatchSet(contents);
     DigestStream compare(nullptr, &expected);
     const BuildDigest target = PatchTarget(contents, set, compare);
     const BuildDigest given = DigestOf(expected);
-    if (given.size != target.size || given.sha256 != target.sha256 || given.crc32 != target.crc32 ||
+    std::vector<const std::string*> appliedFrom(set.bases.size(), nullptr);
+    std::vector<const std::string*> wholeFor;
+    for (const std::string& path : from) {
+        const ByteVector old = ReadGiven(c, path);
+        const int base = BaseIndex(set, old);
+        if (base < 0) {
+            if (!contents.hasContainer) throw Exception(FormatText(m::kNotABase, setup));
+            wholeFor.push_back(&path);
+            continue;
+        }
+        c.file = setup;
+        const ByteVector rebuilt = RebuildFromBase(set, contents, std::size_t(base), old);
+        if (rebuilt != expected) OtherBuild(game, DigestOf(rebuilt), given);
+        appliedFrom[std::size_t(base)] = &path;
+    }
+    c.file = setup;
+    if (given.size != target.size || given.sha256 != target.sha256 ||
         (contents.hasContainer && !compare.SameAsExpected()))
         OtherBuild(game, target, given);
-    int applied = -1;
-    if (!from.empty()) {
-        c.file = from;
-        if (IdentifyFile(from).directory) throw Exception(m::kDirectory);
-        const ByteVector old = ReadWholeFile(from, RequirePackableSize);
-        applied = BaseIndex(set, old);
-        if (applied < 0) throw Exception(FormatText(m::kNotABase, {setup}));
-        c.file = setup;
-        if (RebuildFromBase(set, contents, std::size_t(applied), old) != expected) OtherBuild(game, target, given);
-    }
+    if (given.crc32 != target.crc32) RequireIntactPayload(payload::PayloadResult::kRecordOfOther);
     c.out << Verified(setup, game, target);
     for (std::size_t i = 0; i < set.bases.size(); ++i) {
-        const std::string number = LabelNumber(i + 1, "base ");
-        if (int(i) == applied)
-            c.out << FormatText(m::kVerifiedApplied, {number, from, game});
+        const std::string number = LabelNumber(i + 1, m::kBaseLabel);
+        if (appliedFrom[i])
+            c.out << FormatText(m::kVerifiedApplied, number, *appliedFrom[i], game);
         else
-            c.out << FormatText(set.bases[i].patchSha256 ? m::kVerifiedChecked : m::kVerifiedUnchecked, {number});
+            c.out << FormatText(set.bases[i].patchSha256 ? m::kVerifiedChecked : m::kVerifiedUnchecked, number);
+    }
+    for (const std::string* path : wholeFor) c.out << FormatText(m::kVerifiedWholeForOther, *path, game);
+}
+
+// A full SETUP.exe: its build decoded and compared; it replaces any file,
+// so each of `from` gets that build.
+void VerifyFull(CommandContext& c, const std::string& setup, const std::string& game,
+                const std::vector<std::string>& from, const SetupContents& contents, const ByteVector& expected) {
+    for (const std::string& path : from) ReadGiven(c, path);
+    c.file = setup;
+    DigestStream compare(nullptr, &expected);
+    const BuildDigest carried = DecodeCarried(contents, compare);
+    if (!compare.SameAsExpected()) OtherBuild(game, carried, DigestOf(expected));
+    c.out << Verified(setup, game, carried);
+    for (const std::string& path : from) c.out << FormatText(m::kVerifiedWholeForAny, path, game);
+}
+
+// The release gate on the signature: a signed SETUP.exe must still match its
+// signature, which must be well-formed; with `requireSigned`, an unsigned
+// one fails too. A matching signature is told in one line.
+void VerifySignature(CommandContext& c, const ByteVector& image, bool requireSigned) {
+    const SignatureCheck check = CheckSignature(image);
+    switch (check.state) {
+    case SignatureState::kUnsigned:
+        if (requireSigned) throw Exception(m::kNotSigned);
+        return;
+    case SignatureState::kMatches:
+        c.out << FormatText(m::kVerifiedSigned, check.algorithm);
+        return;
+    case SignatureState::kChanged:
+        throw Exception(FormatText(m::kSignatureChanged, check.algorithm));
+    case SignatureState::kOtherAlgorithm:
+        throw Exception(FormatText(m::kSignatureUncheckable, check.algorithm));
+    case SignatureState::kMalformed:
+        throw Exception(FormatText(m::kSignatureMalformed, check.detail));
     }
 }
 
 // A container: its build decoded, as unpack would write it.
-void VerifyContainer(CommandContext& c, const std::string& in, const std::string& game, const std::string& from,
-                     ByteVector image) {
+void VerifyContainer(CommandContext& c, const std::string& in, const std::string& game,
+                     const std::vector<std::string>& from, bool requireSigned, const ByteVector& image) {
     RequireContainer(image.data(), image.size(), image.size());
     if (!from.empty()) throw Exception(m::kFromNeedsPatches);
-    c.file = game;
-    if (IdentifyFile(game).directory) throw Exception(m::kDirectory);
-    const ByteVector expected = ReadWholeFile(game, RequirePackableSize);
+    if (requireSigned) throw Exception(m::kContainerNotSigned);
+    const ByteVector expected = ReadGiven(c, game);
     c.file = in;
-    const std::size_t size = image.size();
-    image.resize(size + payload::kSpareInputBytes, 0);  // the decoder reads a little past the container
     DigestStream compare(nullptr, &expected);
-    try {
-        DecodePayloadFromMemory(image.data(), size, compare);
-    } catch (const EReadError&) {
+    if (payload::DecodeHeldContainer(image.data(), image.size(), compare, std::nullopt) !=
+        payload::PayloadResult::kIntact)
         throw Exception(m::kContainerMalformed);
-    }
     const BuildDigest carried = compare.Finish();
     if (!compare.SameAsExpected()) OtherBuild(game, carried, DigestOf(expected));
     c.out << Verified(in, game, carried);
@@ -85,21 +139,20 @@ void VerifyContainer(CommandContext& c, const std::string& in, const std::string
 
 }  // namespace
 
-void Verify(CommandContext& c, const std::string& setup, const std::string& game, const std::string& from) {
+void Verify(CommandContext& c, const std::string& setup, const std::string& game, const std::vector<std::string>& from,
+            bool requireSigned) {
     c.file = setup;
     if (IdentifyFile(setup).directory) throw Exception(m::kDirectory);
-    ByteVector image = ReadWholeFile(setup, RequirePackableSize);
-    if (!HasPeHeaders(image)) return VerifyContainer(c, setup, game, from, std::move(image));
+    const ByteVector image = ReadWholeFile(setup, RequirePackableSize);
+    if (!HasPeHeaders(image)) return VerifyContainer(c, setup, game, from, requireSigned, image);
     const SetupContents contents = ReadSetupOrStub(image);
     RequirePayload(contents);
-    if (!from.empty() && !contents.hasPatchSet) throw Exception(m::kFromNeedsPatches);
-    c.file = game;
-    if (IdentifyFile(game).directory) throw Exception(m::kDirectory);
-    const ByteVector expected = ReadWholeFile(game, RequirePackableSize);
+    const ByteVector expected = ReadGiven(c, game);
     c.file = setup;
-    if (contents.hasPatchSet) return VerifyPatched(c, setup, game, from, contents, expected);
-    DigestStream compare(nullptr, &expected);
-    const BuildDigest carried = DecodeCarried(contents, compare);
-    if (!compare.SameAsExpected()) OtherBuild(game, carried, DigestOf(expected));
-    c.out << Verified(setup, game, carried);
+    if (contents.hasPatchSet)
+        VerifyPatched(c, setup, game, from, contents, expected);
+    else
+        VerifyFull(c, setup, game, from, contents, expected);
+    c.file = setup;
+    VerifySignature(c, image, requireSigned);
 }

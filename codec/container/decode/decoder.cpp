@@ -2,7 +2,8 @@
 // checks input and output room once per flag group, and an exact tail loop
 // that checks every token. Malformed input can never make either loop read or
 // write outside its buffers: a token that needs bytes past the token stream,
-// or a distance reaching before the first decoded byte, raises EReadError.
+// or a distance reaching before the first decoded byte, ends the decoding
+// with DecodeResult::kMalformed. The decoder reports; its users say.
 #include "decoder.h"
 
 #include <algorithm>
@@ -10,7 +11,6 @@
 #include <cstring>
 #include <memory>
 
-#include "exceptions.h"
 #include "payload_format.h"
 #include "stream.h"
 
@@ -18,8 +18,6 @@ namespace {
 
 using namespace payload;
 using Bytes = std::unique_ptr<std::uint8_t[]>;
-
-[[noreturn]] void Malformed() { throw EReadError(kit_text::kReadError); }
 
 // The token stream plus kSpareInputBytes zeros, which absorb the fast
 // copies' over-reads. A header can claim up to 2 GiB; to never reserve memory
@@ -276,11 +274,11 @@ public:
     Decoder(const std::uint8_t* in, std::int32_t n, std::int32_t l, TStream& dst)
         : ip_(in), iend_(in + n), want_(l), out_(new std::uint8_t[kOutputBufferSize]), op_(out_.get()), dst_(dst) {}
 
-    void Run() {
-        FastLoop();
-        TailLoop();
+    DecodeResult Run() {
+        if (!FastLoop() || !TailLoop()) return DecodeResult::kMalformed;
         while (Pending() >= kFlushThreshold) Flush();
         dst_.WriteBuffer(out_.get(), std::size_t(Pending()));
+        return DecodeResult::kDecoded;
     }
 
 private:
@@ -300,7 +298,7 @@ private:
     // which keeps the write sequence the same as a check after every token.
     // The positions live in locals so that stores through them cannot be
     // taken for changes of the members.
-    void FastLoop() {
+    bool FastLoop() {
         constexpr std::ptrdiff_t kGroupInput = 1 + kGroupTokens * kMaxTokenInput;
         constexpr std::int64_t kGroupOutput = kGroupTokens * kMaxTokenOutput;
         // Every group starts below the flush threshold.
@@ -329,7 +327,7 @@ private:
                     CopyLiterals(op, ip);
                     op += shape.literals[k];
                     ip += shape.literals[k];
-                    if (!FastCodedToken(ip, op, out)) Malformed();
+                    if (!FastCodedToken(ip, op, out)) return false;
                 }
                 CopyLiterals(op, ip);
                 op += shape.literals[k];
@@ -341,28 +339,30 @@ private:
         }
         ip_ = ip;
         op_ = op;
+        return true;
     }
 
     // Token by token, with exact checks, until the decoded length is reached.
-    void TailLoop() {
+    bool TailLoop() {
         unsigned flags = 0;
         int left = 0;
         while (Produced() < want_) {
             if (left == 0) {
-                if (iend_ - ip_ < 1) Malformed();
+                if (iend_ - ip_ < 1) return false;
                 flags = *ip_++;
                 left = kGroupTokens;
             }
             if (flags & 0x80) {
-                if (!CodedToken<true>(ip_, iend_, op_, out_.get())) Malformed();
+                if (!CodedToken<true>(ip_, iend_, op_, out_.get())) return false;
             } else {
-                if (iend_ - ip_ < 1) Malformed();
+                if (iend_ - ip_ < 1) return false;
                 *op_++ = *ip_++;
             }
             flags = (flags << 1) & 0xFF;
             --left;
             if (Pending() >= kFlushThreshold) Flush();
         }
+        return true;
     }
 
     const std::uint8_t* ip_;
@@ -376,21 +376,18 @@ private:
 
 }  // namespace
 
-void DecodePayload(TStream& source, TStream& destination) {
+DecodeResult DecodePayload(TStream& source, TStream& destination) {
     std::uint8_t headerBytes[kHeaderSize];
     source.ReadBuffer(headerBytes, sizeof headerBytes);
     const Header header = Header::Read(headerBytes);
     const std::int32_t n = header.tokenStreamLength;
-    if (n < 0 || n > INT_MAX - kSpareInputBytes) Malformed();
+    if (n < 0 || n > INT_MAX - kSpareInputBytes) return DecodeResult::kMalformed;
 
     Bytes input = ReadTokenStream(source, static_cast<std::size_t>(n));
-    Decoder(input.get(), n, header.decodedLength, destination).Run();
+    return DecodeTokenStream(input.get(), n, header.decodedLength, destination);
 }
 
-void DecodePayloadFromMemory(const std::uint8_t* container, std::size_t size, TStream& destination) {
-    if (size < std::size_t(kHeaderSize)) Malformed();
-    const Header header = Header::Read(container);
-    const std::int32_t n = header.tokenStreamLength;
-    if (n < 0 || n > INT_MAX - kSpareInputBytes || size - kHeaderSize < std::size_t(n)) Malformed();
-    Decoder(container + kHeaderSize, n, header.decodedLength, destination).Run();
+DecodeResult DecodeTokenStream(const std::uint8_t* tokens, std::int32_t n, std::int32_t decodedLength,
+                               TStream& destination) {
+    return Decoder(tokens, n, decodedLength, destination).Run();
 }

@@ -1,7 +1,8 @@
 // Interrupted runs leave no unfinished output. On SIGINT, SIGTERM or SIGHUP
 // (POSIX), or Ctrl-C, Ctrl-Break, closing the console, logging off or
 // shutting down (Windows), the handler removes every temporary file
-// registered here, writes one line to the error output and ends the process
+// registered here, writes one line to the error output (that the unfinished
+// output was removed, or that none was being written) and ends the process
 // with kInterruptedExit. An output's target is only ever replaced by a
 // rename of a complete temporary file, so it stays as it was.
 //

@@ -16,9 +16,13 @@ TempFileSlots<char, PATH_MAX> slots;
 std::atomic<bool> errorLineOpen{false};  // lock-free, so the handler may read it
 
 extern "C" void OnInterrupt(int) {
-    slots.RemoveAll([](const char* path) { ::unlink(path); });
+    const bool removed = slots.RemoveAll([](const char* path) { ::unlink(path); }) > 0;
     ssize_t written = errorLineOpen ? ::write(STDERR_FILENO, "\n", 1) : 0;
-    written = ::write(STDERR_FILENO, packer_os_msg::kInterrupted, sizeof packer_os_msg::kInterrupted - 1);
+    if (removed)
+        written = ::write(STDERR_FILENO, packer_os_msg::kInterrupted, sizeof packer_os_msg::kInterrupted - 1);
+    else
+        written =
+            ::write(STDERR_FILENO, packer_os_msg::kInterruptedBefore, sizeof packer_os_msg::kInterruptedBefore - 1);
     (void)written;
     ::_exit(kInterruptedExit);
 }

@@ -19,11 +19,15 @@ TempFileSlots<wchar_t, 32768> slots;  // the longest path Windows takes, in UTF-
 std::atomic<bool> errorLineOpen{false};
 
 BOOL WINAPI OnControl(DWORD) {
-    slots.RemoveAll([](const wchar_t* path) { ::DeleteFileW(path); });
+    const bool removed = slots.RemoveAll([](const wchar_t* path) { ::DeleteFileW(path); }) > 0;
     DWORD written = 0;
     if (errorLineOpen) ::WriteFile(::GetStdHandle(STD_ERROR_HANDLE), "\n", 1, &written, nullptr);
-    ::WriteFile(::GetStdHandle(STD_ERROR_HANDLE), packer_os_msg::kInterrupted,
-                DWORD(sizeof packer_os_msg::kInterrupted - 1), &written, nullptr);
+    if (removed)
+        ::WriteFile(::GetStdHandle(STD_ERROR_HANDLE), packer_os_msg::kInterrupted,
+                    DWORD(sizeof packer_os_msg::kInterrupted - 1), &written, nullptr);
+    else
+        ::WriteFile(::GetStdHandle(STD_ERROR_HANDLE), packer_os_msg::kInterruptedBefore,
+                    DWORD(sizeof packer_os_msg::kInterruptedBefore - 1), &written, nullptr);
     ::TerminateProcess(::GetCurrentProcess(), kInterruptedExit);
     return TRUE;
 }

@@ -4,7 +4,9 @@
 
 #include <string>
 
+#include "exceptions.h"
 #include "os_error.h"
+#include "os_messages.h"
 #include "text.h"
 #include "win_handles.h"
 
@@ -25,7 +27,7 @@ std::string OsErrorText(std::uint32_t code) {
             wide.pop_back();
         if (!wide.empty()) return WideToUtf8(wide);
     }
-    return "Windows error " + std::to_string(code);
+    return FormatMessage1(packer_os_msg::kWindowsError, std::to_string(code));
 }
 
 bool IsNotFoundError(std::uint32_t code) { return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND; }

@@ -13,7 +13,11 @@ inline constexpr const char* kCannotReplace = "cannot be replaced (it is left as
 // Its temporary file cannot be made in its folder.
 inline constexpr const char* kCannotWriteIn = "cannot write in folder %s";
 inline constexpr const char* kCannotWriteHere = "cannot write in the current folder";
-// Written by the interrupt handler as it stands.
+// A system error the system has no text for: its number.
+inline constexpr const char* kWindowsError = "Windows error %s";
+// Written by the interrupt handler as it stands: when it removed an output's
+// temporary file, and when no output was being written.
 inline constexpr char kInterrupted[] = "packer: interrupted; the unfinished output was removed\n";
+inline constexpr char kInterruptedBefore[] = "packer: interrupted; no output was being written\n";
 
 }  // namespace packer_os_msg

@@ -35,11 +35,17 @@ public:
         taken_[slot].store(false);
     }
 
-    // Calls remove(path) for every registered path; safe in the handler.
+    // Calls remove(path) for every registered path and returns how many
+    // there were; safe in the handler.
     template <typename Remove>
-    void RemoveAll(Remove remove) {
+    int RemoveAll(Remove remove) {
+        int removed = 0;
         for (int i = 0; i < kSlots; ++i)
-            if (armed_[i].load()) remove(paths_[i]);
+            if (armed_[i].load()) {
+                remove(paths_[i]);
+                ++removed;
+            }
+        return removed;
     }
 
 private:

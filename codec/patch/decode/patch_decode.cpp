@@ -225,6 +225,55 @@ bool Decode(const std::uint8_t* old, const Header& h, const std::uint8_t* in, co
     return !rc.Failed() && rc.AtEnd();
 }
 
+// A number of the cover block (patch_format.h); false past 32 bits.
+bool CoverNumber(RangeDecoder& rc, CoverModel& m, int field, std::uint32_t& v) {
+    const std::uint32_t bits = rc.Tree(m.bitCount[field], kCoverCountBits);
+    if (bits > 32) return false;
+    v = bits == 0 ? 0 : (1u << (bits - 1)) + rc.Direct(int(bits) - 1);
+    return true;
+}
+
+// The cover block's coded stream [in, end), checked whole: every cover
+// within NEW and OLD, after the one before it. With out, adds OLD's bytes
+// under each cover to NEW's.
+bool Covers(const std::uint8_t* in, const std::uint8_t* end, const Header& h, const std::uint8_t* old = nullptr,
+            std::uint8_t* out = nullptr) {
+    CoverModel m;
+    m.Init();
+    RangeDecoder rc(in, end);
+    std::uint32_t count, newEnd = 0, oldEnd = 0;
+    if (!CoverNumber(rc, m, kCoverCount, count)) return false;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        std::uint32_t gap, shift, length;
+        if (!CoverNumber(rc, m, kCoverGap, gap) || !CoverNumber(rc, m, kCoverShift, shift) ||
+            !CoverNumber(rc, m, kCoverLength, length) || rc.Failed())
+            return false;
+        ++length;
+        const std::uint32_t oldAt = oldEnd + Unzigzag(shift);
+        if (gap > h.newSize - newEnd || length > h.newSize - newEnd - gap || oldAt > h.oldSize ||
+            length > h.oldSize - oldAt || length == 0)
+            return false;
+        newEnd += gap;
+        if (out)
+            for (std::uint32_t k = 0; k < length; ++k) out[newEnd + k] = std::uint8_t(out[newEnd + k] + old[oldAt + k]);
+        newEnd += length;
+        oldEnd = oldAt + length;
+    }
+    return !rc.Failed() && rc.AtEnd();
+}
+
+// The patch's cover block, if it has one, and coded stream from in, over
+// old (OLD, or OLD' once the stage is read and done).
+bool DecodeCovered(const std::uint8_t* old, const Header& h, const std::uint8_t* in, const std::uint8_t* end,
+                   std::uint8_t* out) {
+    if (!HasCovers(h.version)) return Decode(old, h, in, end, out);
+    std::uint32_t size;
+    if (!ReadNumber(in, end, size) || size > std::uint32_t(end - in)) return false;
+    const std::uint8_t* covers = in;
+    in += size;
+    return Covers(covers, in, h) && Decode(old, h, in, end, out) && Covers(covers, in, h, old, out);
+}
+
 // The header, when the patch has one for these sizes.
 bool ReadHeader(const std::uint8_t* patch, std::size_t patchSize, std::size_t oldSize, std::size_t newSize, Header& h) {
     return patchSize >= std::size_t(kHeaderSize) && h.Read(patch) && h.oldSize == oldSize && h.newSize == newSize;
@@ -246,18 +295,18 @@ bool ApplyPatchInPlace(std::uint8_t* old, std::size_t oldSize, const std::uint8_
     if (!ReadHeader(patch, patchSize, oldSize, newSize, h)) return false;
     const std::uint8_t* in = patch + kHeaderSize;
     const std::uint8_t* end = patch + patchSize;
-    if (h.version == kVersionStage) {
+    if (HasStage(h.version)) {
         exe::Stage stage;
         if (!stage.Read(in, end) || !stage.Relocate(old, h.oldSize)) return false;
     }
-    return Decode(old, h, in, end, out);
+    return DecodeCovered(old, h, in, end, out);
 }
 
 bool ApplyPatch(const std::uint8_t* old, std::size_t oldSize, const std::uint8_t* patch, std::size_t patchSize,
                 std::uint8_t* out, std::size_t newSize) {
     Header h;
     if (!ReadHeader(patch, patchSize, oldSize, newSize, h)) return false;
-    if (h.version != kVersionStage) return Decode(old, h, patch + kHeaderSize, patch + patchSize, out);
+    if (!HasStage(h.version)) return DecodeCovered(old, h, patch + kHeaderSize, patch + patchSize, out);
     // The stage rewrites OLD: a copy of it.
     std::unique_ptr<std::uint8_t[]> copy(new (std::nothrow) std::uint8_t[oldSize + 1]);
     if (!copy) return false;

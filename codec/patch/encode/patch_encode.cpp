@@ -8,11 +8,13 @@
 #include <memory>
 #include <string>
 
+#include "cover_finder.h"
 #include "exceptions.h"
 #include "exe_plan.h"
 #include "patch_encoder_messages.h"
 #include "patch_match_finder.h"
 #include "patch_parser.h"
+#include "range_encoder.h"
 #include "run_together.h"
 #include "step_coder.h"
 
@@ -77,9 +79,9 @@ std::vector<std::uint8_t> Parse(Sorted& sorted, const PatchOptions& options, std
 }
 
 // The coded stream of NEW over old (OLD or OLD'), after the given start.
-std::vector<std::uint8_t> Code(const std::uint8_t* old, std::size_t oldSize, const std::uint8_t* newData,
-                               std::size_t newSize, const PatchOptions& options, std::vector<std::uint8_t> out,
-                               const StepProgressFn& progress) {
+std::vector<std::uint8_t> CodeForm(const std::uint8_t* old, std::size_t oldSize, const std::uint8_t* newData,
+                                   std::size_t newSize, const PatchOptions& options, std::vector<std::uint8_t> out,
+                                   const StepProgressFn& progress) {
     std::function<void(double)> sorting;
     if (progress) sorting = [&progress](double done) { progress(PatchStep::kSorting, done); };
     Sorted sorted(old, oldSize, newData, newSize, options.pb, sorting);
@@ -99,43 +101,106 @@ public:
     static double Done(std::uint32_t place) { return double(place & kWhole) / kWhole; }
 };
 
-// OLD and OLD' coded on two cores; the smaller patch is kept. The coding on
-// the calling thread reports, now and then and while it waits for the
-// other, the place of the one behind.
-std::vector<std::uint8_t> CodeBothWays(const std::uint8_t* old, const std::uint8_t* relocated, std::size_t oldSize,
-                                       const std::uint8_t* newData, std::size_t newSize, const PatchOptions& options,
-                                       std::vector<std::uint8_t> start, std::vector<std::uint8_t> staged) {
+// Two codings on two cores, reported as one: the coding on the calling
+// thread reports, now and then and while it waits for the other, the place
+// of the one behind. Each is given its own progress function.
+void RunTwo(const std::function<void(const StepProgressFn&)>& helper,
+            const std::function<void(const StepProgressFn&)>& main, const StepProgressFn& progress) {
     const std::uint32_t first = Place::Of(PatchStep::kSorting, 0);
-    std::atomic<std::uint32_t> plainAt{first};
-    std::uint32_t stagedAt = first, shown = first;
-    StepProgressFn plainProgress, stagedProgress;
+    std::atomic<std::uint32_t> helperAt{first};
+    std::uint32_t mainAt = first, shown = first;
+    StepProgressFn helperProgress, mainProgress;
     std::function<void()> reportSlower;
-    if (options.progress) {
+    if (progress) {
         // Rising, with each step passed ended at 1 and the next begun at 0.
         reportSlower = [&] {
-            const std::uint32_t at = std::max(shown, std::min(stagedAt, plainAt.load(std::memory_order_relaxed)));
+            const std::uint32_t at = std::max(shown, std::min(mainAt, helperAt.load(std::memory_order_relaxed)));
             while (Place::Step(shown) < Place::Step(at)) {
-                options.progress(Place::Step(shown), 1);
+                progress(Place::Step(shown), 1);
                 shown = Place::Of(PatchStep(int(Place::Step(shown)) + 1), 0);
-                options.progress(Place::Step(shown), 0);
+                progress(Place::Step(shown), 0);
             }
             shown = at;
-            options.progress(Place::Step(shown), Place::Done(shown));
+            progress(Place::Step(shown), Place::Done(shown));
         };
-        plainProgress = [&](PatchStep step, double done) {
-            plainAt.store(Place::Of(step, done), std::memory_order_relaxed);
+        helperProgress = [&](PatchStep step, double done) {
+            helperAt.store(Place::Of(step, done), std::memory_order_relaxed);
         };
-        stagedProgress = [&](PatchStep step, double done) {
-            stagedAt = Place::Of(step, done);
+        mainProgress = [&](PatchStep step, double done) {
+            mainAt = Place::Of(step, done);
             reportSlower();
         };
     }
-    std::vector<std::uint8_t> plain;
-    RunTogether(
-        [&] { plain = Code(old, oldSize, newData, newSize, options, std::move(start), plainProgress); },
-        [&] { staged = Code(relocated, oldSize, newData, newSize, options, std::move(staged), stagedProgress); },
-        reportSlower);
+    RunTogether([&] { helper(helperProgress); }, [&] { main(mainProgress); }, reportSlower);
     if (reportSlower) reportSlower();  // both are done: the end of coding
+}
+
+// The covered form's start: the start given, its version the same with
+// covers, then the cover block (patch_format.h).
+std::vector<std::uint8_t> CoveredStart(std::vector<std::uint8_t> start, const std::vector<Cover>& covers) {
+    Header header;
+    header.Read(start.data());
+    header.version = WithCovers(header.version);
+    header.Write(start.data());
+    std::vector<std::uint8_t> block;
+    RangeEncoder rc(block);
+    CoverModel m;
+    m.Init();
+    const auto number = [&](int field, std::uint32_t v) {
+        const int bits = v == 0 ? 0 : 32 - __builtin_clz(v);
+        rc.Tree(m.bitCount[field], kCoverCountBits, std::uint32_t(bits));
+        if (bits > 1) rc.Direct(v & ((1u << (bits - 1)) - 1), bits - 1);
+    };
+    number(kCoverCount, std::uint32_t(covers.size()));
+    std::uint32_t newEnd = 0, oldEnd = 0;
+    for (const Cover& c : covers) {
+        const std::int32_t shift = std::int32_t(c.oldAt - oldEnd);
+        number(kCoverGap, c.newAt - newEnd);
+        number(kCoverShift, std::uint32_t(shift) << 1 ^ std::uint32_t(shift >> 31));
+        number(kCoverLength, c.length - 1);
+        newEnd = c.newAt + c.length;
+        oldEnd = c.oldAt + c.length;
+    }
+    rc.Flush();
+    for (std::uint32_t v = std::uint32_t(block.size());; v >>= 7) {
+        start.push_back(std::uint8_t(v >= 0x80 ? (v & 0x7F) | 0x80 : v));
+        if (v < 0x80) break;
+    }
+    start.insert(start.end(), block.begin(), block.end());
+    return start;
+}
+
+// NEW over old both as it is and with covers, on two cores: the smaller
+// patch. A pair with no covers is coded once.
+std::vector<std::uint8_t> Code(const std::uint8_t* old, std::size_t oldSize, const std::uint8_t* newData,
+                               std::size_t newSize, const PatchOptions& options, std::vector<std::uint8_t> start,
+                               const StepProgressFn& progress) {
+    if (progress) progress(PatchStep::kSorting, 0);
+    const std::vector<Cover> covers = FindCovers(old, std::uint32_t(oldSize), newData, std::uint32_t(newSize));
+    if (covers.empty()) return CodeForm(old, oldSize, newData, newSize, options, std::move(start), progress);
+    std::vector<std::uint8_t> covered = CoveredStart(start, covers), plain;
+    RunTwo(
+        [&](const StepProgressFn& p) {
+            plain = CodeForm(old, oldSize, newData, newSize, options, std::move(start), p);
+        },
+        [&](const StepProgressFn& p) {
+            const std::vector<std::uint8_t> difference = Difference(old, newData, std::uint32_t(newSize), covers);
+            covered = CodeForm(old, oldSize, difference.data(), newSize, options, std::move(covered), p);
+        },
+        progress);
+    return covered.size() < plain.size() ? covered : plain;
+}
+
+// OLD and OLD' coded on two cores; the smaller patch is kept.
+std::vector<std::uint8_t> CodeBothWays(const std::uint8_t* old, const std::uint8_t* relocated, std::size_t oldSize,
+                                       const std::uint8_t* newData, std::size_t newSize, const PatchOptions& options,
+                                       std::vector<std::uint8_t> start, std::vector<std::uint8_t> staged) {
+    std::vector<std::uint8_t> plain;
+    RunTwo([&](const StepProgressFn& p) { plain = Code(old, oldSize, newData, newSize, options, std::move(start), p); },
+           [&](const StepProgressFn& p) {
+               staged = Code(relocated, oldSize, newData, newSize, options, std::move(staged), p);
+           },
+           options.progress);
     return staged.size() < plain.size() ? staged : plain;
 }
 
@@ -179,54 +244,16 @@ bool PlanStaged(const std::uint8_t* old, std::size_t oldSize, const std::uint8_t
     return true;
 }
 
-// A pair past the both-ways limit, coded once. OLD||NEW is sorted on the
-// other core while the stage is planned; where the stage is taken, that sort
-// stops at its next report and the patch is made over OLD'.
+// A pair past the both-ways limit, coded over one OLD: OLD' where the stage
+// rewrites enough of OLD, else OLD as it is.
 std::vector<std::uint8_t> CodeOnce(const std::uint8_t* old, std::size_t oldSize, const std::uint8_t* newData,
                                    std::size_t newSize, const PatchOptions& options, std::vector<std::uint8_t> start) {
-    struct Stopped {};
-    std::unique_ptr<Sorted> plain;
-    // Where the stage is taken the plain sort is freed by whichever side
-    // comes second to the hand-off, the sort's end or the stage's taking, so
-    // it is not kept through the coding and never freed under the sort.
-    std::atomic<bool> stop{false}, handedOff{false};
-    std::atomic<std::uint32_t> sortedShare{0};  // in 2^-20ths
-    constexpr double kWhole = double(1u << 20);
-    const auto sortPlain = [&] {
-        try {
-            plain = std::make_unique<Sorted>(old, oldSize, newData, newSize, options.pb, [&](double done) {
-                if (stop.load(std::memory_order_relaxed)) throw Stopped{};
-                sortedShare.store(std::uint32_t(done * kWhole), std::memory_order_relaxed);
-            });
-        } catch (const Stopped&) {
-        }
-        if (handedOff.exchange(true)) plain.reset();
-    };
-    std::vector<std::uint8_t> staged, relocated, patch;
-    bool planned = false;
-    double shown = 0;
-    const auto reportSort = [&] {
-        if (!planned || !options.progress) return;
-        shown = std::max(shown, double(sortedShare.load(std::memory_order_relaxed)) / kWhole);
-        options.progress(PatchStep::kSorting, shown);
-    };
-    const auto plan = [&] {
-        if (PlanStaged(old, oldSize, newData, newSize, options, start, relocated, staged) &&
-            RewritesEnough(old, relocated.data(), oldSize)) {
-            stop.store(true);
-            if (handedOff.exchange(true)) plain.reset();
-            patch = Code(relocated.data(), oldSize, newData, newSize, options, std::move(staged), options.progress);
-            return;
-        }
-        std::vector<std::uint8_t>().swap(relocated);
-        planned = true;
-        if (options.progress) options.progress(PatchStep::kSorting, 0);
-        reportSort();
-    };
-    RunTogether(sortPlain, plan, reportSort);
-    if (!planned) return patch;
-    if (options.progress) options.progress(PatchStep::kSorting, 1);
-    return Parse(*plain, options, std::move(start), options.progress);
+    std::vector<std::uint8_t> relocated, staged;
+    if (PlanStaged(old, oldSize, newData, newSize, options, start, relocated, staged) &&
+        RewritesEnough(old, relocated.data(), oldSize))
+        return Code(relocated.data(), oldSize, newData, newSize, options, std::move(staged), options.progress);
+    std::vector<std::uint8_t>().swap(relocated);
+    return Code(old, oldSize, newData, newSize, options, std::move(start), options.progress);
 }
 
 }  // namespace

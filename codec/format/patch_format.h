@@ -9,7 +9,6 @@
 //   offset 4   uint32   oldSize, little endian (at most kMaxSize)
 //   offset 8   uint32   newSize, little endian (at most kMaxSize)
 //   offset 12  versions 2 and 4: the reference stage's block
-//   then       versions 3 and 4: the cover block
 //   then       the coded stream, to the patch's end
 //
 // Version 1 codes NEW over OLD as it is. Version 2 (kVersionStage) codes it
@@ -36,15 +35,14 @@
 // are the bytes of a stretch of OLD (OLD' with the stage) plus a difference
 // that is mostly zeros. The coded stream then codes not NEW but D, NEW less
 // OLD under each cover (mod 256, byte by byte), and the applier adds OLD
-// back over the covers once D is decoded. The cover block: its size in
-// bytes (LEB128), then a stream of that many bytes of a range coder of its
-// own (the same coder, CoverModel): the covers' count, then for each cover
-// its start less the previous cover's end (the first: its start), its place
-// in OLD less the previous cover's end in OLD (the first: less 0), zigzag,
-// mod 2^32, and its length less 1. Each number v is coded as its bit count
-// k (0 for 0, 1 to 32) in a 6-bit tree over the field's probabilities, then
-// its k - 1 bits below the top one as direct bits. Covers lie in NEW's
-// order, apart, within NEW and within OLD.
+// back over the covers once D is decoded. The covers follow the last step
+// in the same coded stream: their count, then for each cover its start less
+// the previous cover's end (the first: its start), its place in OLD less the
+// previous cover's end in OLD (the first: less 0), zigzag, mod 2^32, and its
+// length less 1. Each number v is coded as its bit count k (0 for 0, 1 to
+// 32) in a 6-bit tree over the field's coverBits, then its k - 1 bits below
+// the top one as direct bits. Covers lie in NEW's order, apart, within NEW
+// and within OLD.
 //
 // NEW is an LZ77 parse over OLD||NEW: each step at output position p either
 // codes one byte or copies a match from virtual position oldSize + p - d of
@@ -243,19 +241,11 @@ struct Model {
     LengthModel matchLen, repLen;
     DistanceModel far, near;
     Prob literal[kLiteralContexts][1 << kLiteralBits];
+    Prob coverBits[kCoverFields][1 << kCoverCountBits];
 
     void Init() {
         Prob* p = reinterpret_cast<Prob*>(this);
         for (unsigned i = 0; i < sizeof(Model) / sizeof(Prob); ++i) p[i] = Prob(kProbInit);
-    }
-};
-
-struct CoverModel {
-    Prob bitCount[kCoverFields][1 << kCoverCountBits];
-
-    void Init() {
-        for (auto& field : bitCount)
-            for (Prob& p : field) p = Prob(kProbInit);
     }
 };
 

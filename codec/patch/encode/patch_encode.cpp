@@ -14,7 +14,6 @@
 #include "patch_encoder_messages.h"
 #include "patch_match_finder.h"
 #include "patch_parser.h"
-#include "range_encoder.h"
 #include "run_together.h"
 #include "step_coder.h"
 
@@ -45,9 +44,10 @@ struct Sorted {
     std::unique_ptr<MatchFinder> finder;
 };
 
-// The coded stream of NEW, after the given start, reporting the coding step.
+// The coded stream of NEW (or of D, with the covers after its steps), after
+// the given start, reporting the coding step.
 std::vector<std::uint8_t> Parse(Sorted& sorted, const PatchOptions& options, std::vector<std::uint8_t> out,
-                                const StepProgressFn& progress) {
+                                const StepProgressFn& progress, const std::vector<Cover>* covers) {
     const Text& text = sorted.text;
     MatchFinder& finder = *sorted.finder;
     auto coder = std::make_unique<StepCoder>(text, out);
@@ -73,19 +73,21 @@ std::vector<std::uint8_t> Parse(Sorted& sorted, const PatchOptions& options, std
             since = 0;
         }
     }
+    if (covers) coder->EncodeCovers(*covers);
     coder->Flush();
     if (progress) progress(PatchStep::kCoding, 1);
     return out;
 }
 
-// The coded stream of NEW over old (OLD or OLD'), after the given start.
+// The coded stream of NEW over old (OLD or OLD'), after the given start; of
+// D with covers.
 std::vector<std::uint8_t> CodeForm(const std::uint8_t* old, std::size_t oldSize, const std::uint8_t* newData,
                                    std::size_t newSize, const PatchOptions& options, std::vector<std::uint8_t> out,
-                                   const StepProgressFn& progress) {
+                                   const StepProgressFn& progress, const std::vector<Cover>* covers = nullptr) {
     std::function<void(double)> sorting;
     if (progress) sorting = [&progress](double done) { progress(PatchStep::kSorting, done); };
     Sorted sorted(old, oldSize, newData, newSize, options.pb, sorting);
-    return Parse(sorted, options, std::move(out), progress);
+    return Parse(sorted, options, std::move(out), progress, covers);
 }
 
 // Where a coding stands, for reporting two as one: its step's number, then
@@ -135,41 +137,6 @@ void RunTwo(const std::function<void(const StepProgressFn&)>& helper,
     if (reportSlower) reportSlower();  // both are done: the end of coding
 }
 
-// The covered form's start: the start given, its version the same with
-// covers, then the cover block (patch_format.h).
-std::vector<std::uint8_t> CoveredStart(std::vector<std::uint8_t> start, const std::vector<Cover>& covers) {
-    Header header;
-    header.Read(start.data());
-    header.version = WithCovers(header.version);
-    header.Write(start.data());
-    std::vector<std::uint8_t> block;
-    RangeEncoder rc(block);
-    CoverModel m;
-    m.Init();
-    const auto number = [&](int field, std::uint32_t v) {
-        const int bits = v == 0 ? 0 : 32 - __builtin_clz(v);
-        rc.Tree(m.bitCount[field], kCoverCountBits, std::uint32_t(bits));
-        if (bits > 1) rc.Direct(v & ((1u << (bits - 1)) - 1), bits - 1);
-    };
-    number(kCoverCount, std::uint32_t(covers.size()));
-    std::uint32_t newEnd = 0, oldEnd = 0;
-    for (const Cover& c : covers) {
-        const std::int32_t shift = std::int32_t(c.oldAt - oldEnd);
-        number(kCoverGap, c.newAt - newEnd);
-        number(kCoverShift, std::uint32_t(shift) << 1 ^ std::uint32_t(shift >> 31));
-        number(kCoverLength, c.length - 1);
-        newEnd = c.newAt + c.length;
-        oldEnd = c.oldAt + c.length;
-    }
-    rc.Flush();
-    for (std::uint32_t v = std::uint32_t(block.size());; v >>= 7) {
-        start.push_back(std::uint8_t(v >= 0x80 ? (v & 0x7F) | 0x80 : v));
-        if (v < 0x80) break;
-    }
-    start.insert(start.end(), block.begin(), block.end());
-    return start;
-}
-
 // NEW over old both as it is and with covers, on two cores: the smaller
 // patch. A pair with no covers is coded once.
 std::vector<std::uint8_t> Code(const std::uint8_t* old, std::size_t oldSize, const std::uint8_t* newData,
@@ -178,14 +145,18 @@ std::vector<std::uint8_t> Code(const std::uint8_t* old, std::size_t oldSize, con
     if (progress) progress(PatchStep::kSorting, 0);
     const std::vector<Cover> covers = FindCovers(old, std::uint32_t(oldSize), newData, std::uint32_t(newSize));
     if (covers.empty()) return CodeForm(old, oldSize, newData, newSize, options, std::move(start), progress);
-    std::vector<std::uint8_t> covered = CoveredStart(start, covers), plain;
+    std::vector<std::uint8_t> covered = start, plain;
+    Header header;
+    header.Read(covered.data());
+    header.version = WithCovers(header.version);
+    header.Write(covered.data());
     RunTwo(
         [&](const StepProgressFn& p) {
             plain = CodeForm(old, oldSize, newData, newSize, options, std::move(start), p);
         },
         [&](const StepProgressFn& p) {
             const std::vector<std::uint8_t> difference = Difference(old, newData, std::uint32_t(newSize), covers);
-            covered = CodeForm(old, oldSize, difference.data(), newSize, options, std::move(covered), p);
+            covered = CodeForm(old, oldSize, difference.data(), newSize, options, std::move(covered), p, &covers);
         },
         progress);
     return covered.size() < plain.size() ? covered : plain;

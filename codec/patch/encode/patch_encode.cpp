@@ -1,6 +1,7 @@
 // The patch encoder: OLD (or OLD', relocated by the reference stage) and NEW
-// sorted, then NEW parsed and coded (patch_parser.h); small pairs both ways
-// on two cores, large ones once.
+// sorted, then NEW parsed and coded (patch_parser.h), plain and over covers
+// side by side on two cores; small pairs over OLD and OLD' both, large ones
+// over the one the stage's share picks.
 #include "patch_encode.h"
 
 #include <algorithm>
@@ -137,8 +138,27 @@ void RunTwo(const std::function<void(const StepProgressFn&)>& helper,
     if (reportSlower) reportSlower();  // both are done: the end of coding
 }
 
-// NEW over old both as it is and with covers, on two cores: the smaller
-// patch. A pair with no covers is coded once.
+// Two codings one after the other, reported as one: the first (its sort to
+// a quarter of the sorting step, its coding to a half), then the second's
+// sort to the end of sorting and its coding as the coding.
+void RunInTurn(const std::function<void(const StepProgressFn&)>& first,
+               const std::function<void(const StepProgressFn&)>& second, const StepProgressFn& progress) {
+    StepProgressFn firstProgress, secondProgress;
+    if (progress) {
+        firstProgress = [&](PatchStep step, double done) {
+            progress(PatchStep::kSorting, (step == PatchStep::kSorting ? done : 1 + done) / 4);
+        };
+        secondProgress = [&](PatchStep step, double done) {
+            progress(step, step == PatchStep::kSorting ? 0.5 + done / 2 : done);
+        };
+    }
+    first(firstProgress);
+    second(secondProgress);
+}
+
+// NEW over old both as it is and with covers: the smaller patch. Side by
+// side on two cores, or for a large pair one after the other, each in the
+// memory of one. A pair with no covers is coded once.
 std::vector<std::uint8_t> Code(const std::uint8_t* old, std::size_t oldSize, const std::uint8_t* newData,
                                std::size_t newSize, const PatchOptions& options, std::vector<std::uint8_t> start,
                                const StepProgressFn& progress) {
@@ -150,15 +170,17 @@ std::vector<std::uint8_t> Code(const std::uint8_t* old, std::size_t oldSize, con
     header.Read(covered.data());
     header.version = WithCovers(header.version);
     header.Write(covered.data());
-    RunTwo(
-        [&](const StepProgressFn& p) {
-            plain = CodeForm(old, oldSize, newData, newSize, options, std::move(start), p);
-        },
-        [&](const StepProgressFn& p) {
-            const std::vector<std::uint8_t> difference = Difference(old, newData, std::uint32_t(newSize), covers);
-            covered = CodeForm(old, oldSize, difference.data(), newSize, options, std::move(covered), p, &covers);
-        },
-        progress);
+    const auto codePlain = [&](const StepProgressFn& p) {
+        plain = CodeForm(old, oldSize, newData, newSize, options, std::move(start), p);
+    };
+    const auto codeCovered = [&](const StepProgressFn& p) {
+        const std::vector<std::uint8_t> difference = Difference(old, newData, std::uint32_t(newSize), covers);
+        covered = CodeForm(old, oldSize, difference.data(), newSize, options, std::move(covered), p, &covers);
+    };
+    if (oldSize + newSize > options.bothWaysLimit)
+        RunInTurn(codePlain, codeCovered, progress);
+    else
+        RunTwo(codePlain, codeCovered, progress);
     return covered.size() < plain.size() ? covered : plain;
 }
 

@@ -14,10 +14,10 @@ namespace patchenc {
 namespace {
 
 // An exact match shorter than this seeds no cover.
-constexpr std::uint32_t kMinSeed = 24;
+constexpr std::uint32_t kMinSeed = 16;
 // Growing a cover stops once its score (bytes that agree less bytes that
 // do not, since the seed) has fallen this far below its best.
-constexpr std::int32_t kSlack = 8;
+constexpr std::int32_t kSlack = 24;
 
 class OldIndex {
 public:

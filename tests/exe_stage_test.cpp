@@ -69,8 +69,8 @@ TEST_P(ExeStageRelease, RelocatedOldMakesTheSmallerPatch) {
     ASSERT_NE(old, now);
     const Bytes off = Encode(old, now, ExeStage::kOff), on = Encode(old, now, ExeStage::kOn);
     const Bytes chosen = Encode(old, now, ExeStage::kAuto);
-    EXPECT_EQ(Version(off), patchfmt::kVersion);
-    EXPECT_EQ(Version(on), patchfmt::kVersionStage);
+    EXPECT_FALSE(patchfmt::HasStage(Version(off)));
+    EXPECT_TRUE(patchfmt::HasStage(Version(on)));
     EXPECT_EQ(chosen, on);
     EXPECT_LT(on.size() * 3, off.size()) << on.size() << " against " << off.size();
     for (const Bytes* patch : {&off, &on})
@@ -165,7 +165,7 @@ TEST(ExeRefs, FindsEachFamilyOfTheBuiltImage) {
 
 TEST(ExeRefs, NoImageNoStage) {
     const Bytes old(5000, 0x41), now(5200, 0x41);
-    EXPECT_EQ(Version(Encode(old, now, ExeStage::kOn)), patchfmt::kVersion);
+    EXPECT_FALSE(patchfmt::HasStage(Version(Encode(old, now, ExeStage::kOn))));
     exe::Image image;
     EXPECT_FALSE(image.Parse(old.data(), std::uint32_t(old.size())));
 }
@@ -215,12 +215,12 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return info.param.name; });
 
 // Patches from version 1 appliers' days still apply: the header's version
-// picks the stage, nothing else.
-TEST(ExeStagePatch, VersionsOtherThanOneAndTwoAreRefused) {
+// picks the stage and the covers, nothing else.
+TEST(ExeStagePatch, VersionsOtherThanOneToFourAreRefused) {
     const Bytes old = testpe::Build({false, 40, -1, 0, 5}), now = testpe::Build({false, 40, 20, 30, 5});
     Bytes patch = Encode(old, now, ExeStage::kOn);
     ASSERT_TRUE(Apply(old, patch, now.size()));
-    for (int version : {0, 3, 15}) {
+    for (int version : {0, 5, 15}) {
         patch[3] = std::uint8_t(version << 4 | (patch[3] & 15));
         EXPECT_FALSE(Apply(old, patch, now.size())) << version;
     }
@@ -233,7 +233,7 @@ TEST(ExeStagePatch, DamagedBlocksAndImagesStayInBounds) {
     for (bool is64 : {false, true}) {
         const Bytes old = testpe::Build({is64, 40, -1, 0, 6}), now = testpe::Build({is64, 40, 10, 300, 6});
         const Bytes patch = Encode(old, now, ExeStage::kOn);
-        ASSERT_EQ(Version(patch), patchfmt::kVersionStage);
+        ASSERT_TRUE(patchfmt::HasStage(Version(patch)));
         std::mt19937 rng(is64 ? 11 : 12);
         int rebuilt = 0;
         for (int round = 0; round < 400; ++round) {

@@ -94,6 +94,20 @@ Bytes Random(std::size_t size, std::uint32_t seed) {
     return b;
 }
 
+// Records of 64 random bytes, each led by a 32-bit address; with `shift`,
+// every address moved by it, as a rebuild moves the addresses in debug
+// information and data: no exact match is longer than a record.
+Bytes Records(std::size_t count, std::uint32_t shift) {
+    std::mt19937 rng(6);
+    Bytes b(count * 64);
+    for (std::size_t i = 0; i < b.size(); i += 64) {
+        const std::uint32_t address = 0x401000 + (rng() % 0x2000) * 0x100 + rng() % 0xC0 + shift;
+        for (int k = 0; k < 4; ++k) b[i + k] = std::uint8_t(address >> (8 * k));
+        for (int k = 4; k < 64; ++k) b[i + k] = std::uint8_t(rng());
+    }
+    return b;
+}
+
 struct PairCase {
     std::string name;
     Bytes old, now;
@@ -119,6 +133,7 @@ std::vector<PairCase> PairCases() {
         {"LongRunsAcrossTheLengthLimit", {}, zeros, 0.001},
         {"NewIsAPrefixOfOld", code, tail, 0.001},
         {"OneByte", {7}, {9}, 10},
+        {"MovedAddresses", Records(1024, 0), Records(1024, 0x30), 0.003},
     };
 }
 
@@ -176,14 +191,40 @@ TEST(PatchLimits, ABuildOverTheFormatsLimitIsRefused) {
     }
 }
 
-class PatchDamage : public ::testing::Test {
+// Moved addresses and a byte in 50 changed at random.
+Bytes MovedAndChanged(std::size_t count) {
+    Bytes b = Records(count, 0x30);
+    std::mt19937 rng(7);
+    for (std::size_t i = 0; i < b.size() / 50; ++i) b[rng() % b.size()] = std::uint8_t(rng());
+    return b;
+}
+
+// Where every record's address moved alike, the difference from OLD is one
+// pattern repeated: the patch is made with covers, and a fraction of the
+// one without. With other changes among them, covers still pay (the pair
+// PatchDamage damages).
+TEST(PatchCovers, AddressesMovedAlikeAreCodedOverCovers) {
+    const Bytes old = Records(1024, 0), now = Records(1024, 0x30);
+    const Bytes patch = Encode(old, now);
+    EXPECT_TRUE(patchfmt::HasCovers(patch.at(3) >> 4));
+    Bytes result;
+    ASSERT_TRUE(Apply(old, patch, now.size(), &result));
+    EXPECT_EQ(result, now);
+    EXPECT_LT(patch.size(), now.size() / 400);
+
+    EXPECT_TRUE(patchfmt::HasCovers(Encode(Records(300, 0), MovedAndChanged(300)).at(3) >> 4));
+}
+
+// Damage to the patch of a relinked build and to one of moved addresses,
+// which is made with covers.
+class PatchDamage : public ::testing::TestWithParam<bool> {
 protected:
-    const Bytes old_ = Code(3000, 4);
-    const Bytes new_ = Relinked(old_, 1000, 40);
+    const Bytes old_ = GetParam() ? Records(300, 0) : Code(3000, 4);
+    const Bytes new_ = GetParam() ? MovedAndChanged(300) : Relinked(old_, 1000, 40);
     const Bytes patch_ = Encode(old_, new_);
 };
 
-TEST_F(PatchDamage, SizesOtherThanTheHeadersAreRefused) {
+TEST_P(PatchDamage, SizesOtherThanTheHeadersAreRefused) {
     ASSERT_TRUE(Apply(old_, patch_, new_.size()));
     EXPECT_FALSE(Apply(old_, patch_, new_.size() + 1));
     EXPECT_FALSE(Apply(old_, patch_, new_.size() - 1));
@@ -192,18 +233,18 @@ TEST_F(PatchDamage, SizesOtherThanTheHeadersAreRefused) {
 
 // The applier reads exactly the bytes the encoder wrote, so a patch cut
 // anywhere asks for a byte it does not have.
-TEST_F(PatchDamage, EveryTruncationFails) {
+TEST_P(PatchDamage, EveryTruncationFails) {
     for (std::size_t n = 0; n < patch_.size(); ++n)
         EXPECT_FALSE(Apply(old_, Bytes(patch_.begin(), patch_.begin() + std::ptrdiff_t(n)), new_.size())) << n;
 }
 
-TEST_F(PatchDamage, ExtraBytesFail) {
+TEST_P(PatchDamage, ExtraBytesFail) {
     Bytes longer = patch_;
     longer.push_back(0);
     EXPECT_FALSE(Apply(old_, longer, new_.size()));
 }
 
-TEST_F(PatchDamage, FlippedBytesStayInBoundsAndTheHeaderIsChecked) {
+TEST_P(PatchDamage, FlippedBytesStayInBoundsAndTheHeaderIsChecked) {
     int refused = 0;
     for (std::size_t i = 0; i < patch_.size(); ++i) {
         for (std::uint8_t mask : {0x01, 0x80, 0xFF}) {
@@ -221,7 +262,7 @@ TEST_F(PatchDamage, FlippedBytesStayInBoundsAndTheHeaderIsChecked) {
     EXPECT_GT(refused, int(patch_.size()) * 3 * 9 / 10);
 }
 
-TEST_F(PatchDamage, RandomBodiesAreRefused) {
+TEST_P(PatchDamage, RandomBodiesAreRefused) {
     std::mt19937 rng(5);
     for (int round = 0; round < 300; ++round) {
         Bytes random = Random(1 + rng() % 400, rng());
@@ -229,6 +270,9 @@ TEST_F(PatchDamage, RandomBodiesAreRefused) {
         EXPECT_FALSE(Apply(old_, random, new_.size())) << round;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Forms, PatchDamage, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "MovedAddresses" : "Relinked"; });
 
 // Steps the encoder never makes, coded as it codes them: each must be
 // refused where it would reach outside OLD||NEW.

@@ -183,7 +183,7 @@ TEST_F(PatchUpdate, APatchThatDoesNotGiveTheRecordedBuildIsTheReadErrorAndLeaves
         payload::PatchSet::Write(otherHash, {IdentityOf(r.first)},
                                  {EncodePatch(r.first.data(), r.first.size(), r.fresh.data(), r.fresh.size())});
     Bytes damaged = r.set;
-    damaged[damaged.size() - 3] ^= 0x5A;  // in the second base's patch
+    damaged[damaged.size() - 12] ^= 0x5A;  // in the second base's patch, before its coder's last bytes
     payload::ChecksumRecord wrongLength = SumOf(r.fresh);
     wrongLength.decodedLength -= 1;
     const Bytes shortRecord(r.record.begin(), r.record.end() - 1);

@@ -5,10 +5,10 @@
 // the distance slots).
 //
 //   offset 0   3 bytes  signature "OVP"
-//   offset 3   1 byte   version (1 or 2) << 4 | pb (0..4, position bits)
+//   offset 3   1 byte   version (1 to 4) << 4 | pb (0..4, position bits)
 //   offset 4   uint32   oldSize, little endian (at most kMaxSize)
 //   offset 8   uint32   newSize, little endian (at most kMaxSize)
-//   offset 12  version 2 only: the reference stage's block
+//   offset 12  versions 2 and 4: the reference stage's block
 //   then       the coded stream, to the patch's end
 //
 // Version 1 codes NEW over OLD as it is. Version 2 (kVersionStage) codes it
@@ -33,6 +33,19 @@
 // bytes than it needs (9f 00 for 31) reads as the same number: the applier
 // accepts it, as it changes nothing the block can say; the encoder writes
 // the shortest form.
+//
+// Versions 3 and 4 are versions 1 and 2 with covers: stretches of NEW that
+// are the bytes of a stretch of OLD (OLD' with the stage) plus a difference
+// that is mostly zeros. The coded stream then codes not NEW but D, NEW less
+// OLD under each cover (mod 256, byte by byte), and the applier adds OLD
+// back over the covers once D is decoded. The covers follow the last step
+// in the same coded stream: their count, then for each cover its start less
+// the previous cover's end (the first: its start), its place in OLD less the
+// previous cover's end in OLD (the first: less 0), zigzag, mod 2^32, and its
+// length less 1. Each number v is coded as its bit count k (0 for 0, 1 to
+// 32) in a 6-bit tree over the field's coverBits, then its k - 1 bits below
+// the top one as direct bits. Covers lie in NEW's order, apart, within NEW
+// and within OLD.
 //
 // NEW is an LZ77 parse over OLD||NEW: each step at output position p either
 // codes one byte or copies a match from virtual position oldSize + p - d of
@@ -77,7 +90,14 @@
 namespace patchfmt {
 
 inline constexpr std::uint8_t kSignature[3] = {'O', 'V', 'P'};
-inline constexpr std::uint8_t kVersion = 1, kVersionStage = 2;
+inline constexpr std::uint8_t kVersion = 1, kVersionStage = 2, kVersionCover = 3, kVersionStageCover = 4;
+inline bool HasStage(int version) { return version == kVersionStage || version == kVersionStageCover; }
+inline bool HasCovers(int version) { return version >= kVersionCover; }
+// The cover block's fields, each with its tree of bit counts.
+enum CoverField { kCoverCount, kCoverGap, kCoverShift, kCoverLength, kCoverFields };
+inline constexpr int kCoverCountBits = 6;
+// The version of a patch with covers, from the one without.
+inline int WithCovers(int version) { return version + (kVersionCover - kVersion); }
 inline constexpr int kHeaderSize = 12;
 inline constexpr int kOldSizeAt = 4;
 inline constexpr int kNewSizeAt = 8;
@@ -185,6 +205,20 @@ struct Registers {
     }
 };
 
+// A LEB128 number of at most 32 bits from [p, end), moving p past it; false
+// when it runs past end or over 32 bits.
+inline bool ReadNumber(const std::uint8_t*& p, const std::uint8_t* end, std::uint32_t& v) {
+    v = 0;
+    for (int shift = 0; shift < 35; shift += 7) {
+        if (p == end) return false;
+        const std::uint8_t byte = *p++;
+        v |= std::uint32_t(byte & 0x7F) << shift;
+        if (!(byte & 0x80)) return shift < 28 || byte < 16;
+    }
+    return false;
+}
+inline std::uint32_t Unzigzag(std::uint32_t v) { return (v >> 1) ^ (0 - (v & 1)); }
+
 using Prob = std::uint16_t;
 
 struct LengthModel {
@@ -210,6 +244,7 @@ struct Model {
     LengthModel matchLen, repLen;
     DistanceModel far, near;
     Prob literal[kLiteralContexts][1 << kLiteralBits];
+    Prob coverBits[kCoverFields][1 << kCoverCountBits];
 
     void Init() {
         Prob* p = reinterpret_cast<Prob*>(this);
@@ -228,9 +263,8 @@ struct Header {
         newSize = LoadU32LE(b + kNewSizeAt);
         pb = b[3] & 15;
         version = b[3] >> 4;
-        return b[0] == kSignature[0] && b[1] == kSignature[1] && b[2] == kSignature[2] &&
-               (version == kVersion || version == kVersionStage) && pb <= kMaxPb && oldSize <= kMaxSize &&
-               newSize <= kMaxSize;
+        return b[0] == kSignature[0] && b[1] == kSignature[1] && b[2] == kSignature[2] && version >= kVersion &&
+               version <= kVersionStageCover && pb <= kMaxPb && oldSize <= kMaxSize && newSize <= kMaxSize;
     }
 
     void Write(std::uint8_t* b) const {

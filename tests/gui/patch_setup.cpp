@@ -98,7 +98,7 @@ Bytes StagePatch(const Bytes& old, const Bytes& fresh) {
 
 bool CarriesAMovingStage(const Bytes& patch) {
     patchfmt::Header header;
-    if (patch.size() < patchfmt::kHeaderSize || !header.Read(patch.data()) || header.version != patchfmt::kVersionStage)
+    if (patch.size() < patchfmt::kHeaderSize || !header.Read(patch.data()) || !patchfmt::HasStage(header.version))
         return false;
     exe::Stage stage;
     const std::uint8_t* p = patch.data() + patchfmt::kHeaderSize;

@@ -52,6 +52,11 @@ public:
         return bit;
     }
 
+    // The same, called rather than inlined: for the flags a match reads once,
+    // which are few beside the literals' bits (some 450 bytes of the i686
+    // stub).
+    __attribute__((noinline)) unsigned ColdBit(Prob& p) { return Bit(p); }
+
     // count <= 31 bits, most significant first, each of probability 1/2.
     std::uint32_t Direct(int count) {
         std::uint32_t v = 0;
@@ -110,13 +115,13 @@ private:
 // A length of 2 .. 2^27 + 272 by the three trees and the extended form; 0
 // when the extra bits run over their limit.
 std::uint32_t DecodeLength(RangeDecoder& rc, LengthModel& m, unsigned posState) {
-    if (!rc.Bit(m.choice)) return kMinMatch + rc.Tree(m.low[posState], kLowBits);
-    if (!rc.Bit(m.choice2)) return kMinMatch + kLowSymbols + rc.Tree(m.mid[posState], kMidBits);
+    if (!rc.ColdBit(m.choice)) return kMinMatch + rc.Tree(m.low[posState], kLowBits);
+    if (!rc.ColdBit(m.choice2)) return kMinMatch + kLowSymbols + rc.Tree(m.mid[posState], kMidBits);
     const std::uint32_t high = rc.Tree(m.high, kHighBits);
     if (high < kHighSymbols - 1) return kMinMatch + kLowSymbols + kMidSymbols + high;
     // Extended: the extra value's bit count in unary, then its lower bits.
     int bits = 0;
-    while (rc.Bit(m.extra[bits]))
+    while (rc.ColdBit(m.extra[bits]))
         if (++bits == kMaxExtraBits) return 0;
     return kMaxPlainLength + ((1u << bits) | rc.Direct(bits));
 }
@@ -130,6 +135,35 @@ std::uint32_t DecodeDistance(RangeDecoder& rc, DistanceModel& m, std::uint32_t l
     const std::uint32_t base = SlotBase(slot);
     if (slot < kEndSpecialSlot) return base + rc.ReverseTree(m.special + SpecialTreeAt(slot), bits);
     return base + (rc.Direct(bits - kAlignBits) << kAlignBits) + rc.ReverseTree(m.align, kAlignBits);
+}
+
+// A number of the covers (patch_format.h); false past 32 bits.
+bool CoverNumber(RangeDecoder& rc, Prob* tree, std::uint32_t& v) {
+    const std::uint32_t bits = rc.Tree(tree, kCoverCountBits);
+    if (bits > 32) return false;
+    v = bits == 0 ? 0 : (1u << (bits - 1)) + rc.Direct(int(bits) - 1);
+    return true;
+}
+
+// Reads the covers that follow the last step and adds OLD's bytes under each
+// to NEW's, each cover checked before it is used: within NEW and OLD, after
+// the one before it.
+bool AddCovers(RangeDecoder& rc, Model& model, const Header& h, const std::uint8_t* old, std::uint8_t* out) {
+    std::uint32_t count, at = 0, from = 0;  // the last cover's ends in NEW and OLD
+    if (!CoverNumber(rc, model.coverBits[kCoverCount], count)) return false;
+    while (count-- > 0) {
+        std::uint32_t v[3];  // the gap, the shift and the length less 1
+        for (int field = 0; field < 3; ++field)
+            if (!CoverNumber(rc, model.coverBits[kCoverGap + field], v[field])) return false;
+        from += Unzigzag(v[1]);
+        const std::uint32_t length = v[2] + 1;
+        if (rc.Failed() || v[0] > h.newSize - at || length == 0 || length > h.newSize - at - v[0] || from > h.oldSize ||
+            length > h.oldSize - from)
+            return false;
+        at += v[0];
+        for (const std::uint32_t stop = at + length; at < stop;) out[at++] += old[from++];
+    }
+    return true;
 }
 
 // The coded stream [in, end) over old, once the header is read.
@@ -162,17 +196,17 @@ bool Decode(const std::uint8_t* old, const Header& h, const std::uint8_t* in, co
             continue;
         }
         std::uint32_t len, dist;
-        if (!rc.Bit(model.isRep[state])) {
+        if (!rc.ColdBit(model.isRep[state])) {
             // A new match: its length, then its distance by one of two codes.
             len = DecodeLength(rc, model.matchLen, posState);
-            if (!rc.Bit(model.isNear[state])) {
+            if (!rc.ColdBit(model.isNear[state])) {
                 // Far: the distance less 1.
                 const std::uint32_t v = DecodeDistance(rc, model.far, len);
                 if (v >= limit) return false;
                 dist = v + 1;
             } else {
                 // Near: a signed offset from the anchor.
-                const bool minus = rc.Bit(model.isMinus);
+                const bool minus = rc.ColdBit(model.isMinus);
                 const std::uint32_t m = DecodeDistance(rc, model.near, len);
                 const std::uint32_t anchor = regs.anchor;
                 if (minus) {
@@ -189,8 +223,8 @@ bool Decode(const std::uint8_t* old, const Header& h, const std::uint8_t* in, co
             // A rep: which of the four distances, then the length; rep0
             // may also be a short rep, one byte from it.
             int index = 0;
-            if (!rc.Bit(model.isRepG0[state])) {
-                if (!rc.Bit(model.isRep0Long[state][posState])) {
+            if (!rc.ColdBit(model.isRepG0[state])) {
+                if (!rc.ColdBit(model.isRep0Long[state][posState])) {
                     const std::uint32_t d = regs.reps[0];
                     if (d > limit) return false;
                     out[p] = byteAt(limit - d);
@@ -199,7 +233,7 @@ bool Decode(const std::uint8_t* old, const Header& h, const std::uint8_t* in, co
                     continue;
                 }
             } else {
-                index = !rc.Bit(model.isRepG1[state]) ? 1 : rc.Bit(model.isRepG2[state]) ? 3 : 2;
+                index = !rc.ColdBit(model.isRepG1[state]) ? 1 : rc.ColdBit(model.isRepG2[state]) ? 3 : 2;
             }
             dist = regs.AfterRep(index);
             len = DecodeLength(rc, model.repLen, posState);
@@ -222,6 +256,7 @@ bool Decode(const std::uint8_t* old, const Header& h, const std::uint8_t* in, co
             p += len;
         }
     }
+    if (HasCovers(h.version) && !AddCovers(rc, model, h, old, out)) return false;
     return !rc.Failed() && rc.AtEnd();
 }
 
@@ -246,7 +281,7 @@ bool ApplyPatchInPlace(std::uint8_t* old, std::size_t oldSize, const std::uint8_
     if (!ReadHeader(patch, patchSize, oldSize, newSize, h)) return false;
     const std::uint8_t* in = patch + kHeaderSize;
     const std::uint8_t* end = patch + patchSize;
-    if (h.version == kVersionStage) {
+    if (HasStage(h.version)) {
         exe::Stage stage;
         if (!stage.Read(in, end) || !stage.Relocate(old, h.oldSize)) return false;
     }
@@ -257,7 +292,7 @@ bool ApplyPatch(const std::uint8_t* old, std::size_t oldSize, const std::uint8_t
                 std::uint8_t* out, std::size_t newSize) {
     Header h;
     if (!ReadHeader(patch, patchSize, oldSize, newSize, h)) return false;
-    if (h.version != kVersionStage) return Decode(old, h, patch + kHeaderSize, patch + patchSize, out);
+    if (!HasStage(h.version)) return Decode(old, h, patch + kHeaderSize, patch + patchSize, out);
     // The stage rewrites OLD: a copy of it.
     std::unique_ptr<std::uint8_t[]> copy(new (std::nothrow) std::uint8_t[oldSize + 1]);
     if (!copy) return false;

@@ -1,6 +1,7 @@
 // The patch encoder: OLD (or OLD', relocated by the reference stage) and NEW
-// sorted, then NEW parsed and coded (patch_parser.h); small pairs both ways
-// on two cores, large ones once.
+// sorted, then NEW parsed and coded (patch_parser.h), plain and over covers
+// side by side on two cores; small pairs over OLD and OLD' both, large ones
+// over the one the stage's share picks.
 #include "patch_encode.h"
 
 #include <algorithm>
@@ -8,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "cover_finder.h"
 #include "exceptions.h"
 #include "exe_plan.h"
 #include "patch_encoder_messages.h"
@@ -43,9 +45,10 @@ struct Sorted {
     std::unique_ptr<MatchFinder> finder;
 };
 
-// The coded stream of NEW, after the given start, reporting the coding step.
+// The coded stream of NEW (or of D, with the covers after its steps), after
+// the given start, reporting the coding step.
 std::vector<std::uint8_t> Parse(Sorted& sorted, const PatchOptions& options, std::vector<std::uint8_t> out,
-                                const StepProgressFn& progress) {
+                                const StepProgressFn& progress, const std::vector<Cover>* covers) {
     const Text& text = sorted.text;
     MatchFinder& finder = *sorted.finder;
     auto coder = std::make_unique<StepCoder>(text, out);
@@ -71,19 +74,21 @@ std::vector<std::uint8_t> Parse(Sorted& sorted, const PatchOptions& options, std
             since = 0;
         }
     }
+    if (covers) coder->EncodeCovers(*covers);
     coder->Flush();
     if (progress) progress(PatchStep::kCoding, 1);
     return out;
 }
 
-// The coded stream of NEW over old (OLD or OLD'), after the given start.
-std::vector<std::uint8_t> Code(const std::uint8_t* old, std::size_t oldSize, const std::uint8_t* newData,
-                               std::size_t newSize, const PatchOptions& options, std::vector<std::uint8_t> out,
-                               const StepProgressFn& progress) {
+// The coded stream of NEW over old (OLD or OLD'), after the given start; of
+// D with covers.
+std::vector<std::uint8_t> CodeForm(const std::uint8_t* old, std::size_t oldSize, const std::uint8_t* newData,
+                                   std::size_t newSize, const PatchOptions& options, std::vector<std::uint8_t> out,
+                                   const StepProgressFn& progress, const std::vector<Cover>* covers = nullptr) {
     std::function<void(double)> sorting;
     if (progress) sorting = [&progress](double done) { progress(PatchStep::kSorting, done); };
     Sorted sorted(old, oldSize, newData, newSize, options.pb, sorting);
-    return Parse(sorted, options, std::move(out), progress);
+    return Parse(sorted, options, std::move(out), progress, covers);
 }
 
 // Where a coding stands, for reporting two as one: its step's number, then
@@ -99,43 +104,96 @@ public:
     static double Done(std::uint32_t place) { return double(place & kWhole) / kWhole; }
 };
 
-// OLD and OLD' coded on two cores; the smaller patch is kept. The coding on
-// the calling thread reports, now and then and while it waits for the
-// other, the place of the one behind.
-std::vector<std::uint8_t> CodeBothWays(const std::uint8_t* old, const std::uint8_t* relocated, std::size_t oldSize,
-                                       const std::uint8_t* newData, std::size_t newSize, const PatchOptions& options,
-                                       std::vector<std::uint8_t> start, std::vector<std::uint8_t> staged) {
+// Two codings on two cores, reported as one: the coding on the calling
+// thread reports, now and then and while it waits for the other, the place
+// of the one behind. Each is given its own progress function.
+void RunTwo(const std::function<void(const StepProgressFn&)>& helper,
+            const std::function<void(const StepProgressFn&)>& main, const StepProgressFn& progress) {
     const std::uint32_t first = Place::Of(PatchStep::kSorting, 0);
-    std::atomic<std::uint32_t> plainAt{first};
-    std::uint32_t stagedAt = first, shown = first;
-    StepProgressFn plainProgress, stagedProgress;
+    std::atomic<std::uint32_t> helperAt{first};
+    std::uint32_t mainAt = first, shown = first;
+    StepProgressFn helperProgress, mainProgress;
     std::function<void()> reportSlower;
-    if (options.progress) {
+    if (progress) {
         // Rising, with each step passed ended at 1 and the next begun at 0.
         reportSlower = [&] {
-            const std::uint32_t at = std::max(shown, std::min(stagedAt, plainAt.load(std::memory_order_relaxed)));
+            const std::uint32_t at = std::max(shown, std::min(mainAt, helperAt.load(std::memory_order_relaxed)));
             while (Place::Step(shown) < Place::Step(at)) {
-                options.progress(Place::Step(shown), 1);
+                progress(Place::Step(shown), 1);
                 shown = Place::Of(PatchStep(int(Place::Step(shown)) + 1), 0);
-                options.progress(Place::Step(shown), 0);
+                progress(Place::Step(shown), 0);
             }
             shown = at;
-            options.progress(Place::Step(shown), Place::Done(shown));
+            progress(Place::Step(shown), Place::Done(shown));
         };
-        plainProgress = [&](PatchStep step, double done) {
-            plainAt.store(Place::Of(step, done), std::memory_order_relaxed);
+        helperProgress = [&](PatchStep step, double done) {
+            helperAt.store(Place::Of(step, done), std::memory_order_relaxed);
         };
-        stagedProgress = [&](PatchStep step, double done) {
-            stagedAt = Place::Of(step, done);
+        mainProgress = [&](PatchStep step, double done) {
+            mainAt = Place::Of(step, done);
             reportSlower();
         };
     }
-    std::vector<std::uint8_t> plain;
-    RunTogether(
-        [&] { plain = Code(old, oldSize, newData, newSize, options, std::move(start), plainProgress); },
-        [&] { staged = Code(relocated, oldSize, newData, newSize, options, std::move(staged), stagedProgress); },
-        reportSlower);
+    RunTogether([&] { helper(helperProgress); }, [&] { main(mainProgress); }, reportSlower);
     if (reportSlower) reportSlower();  // both are done: the end of coding
+}
+
+// Two codings one after the other, reported as one: the first (its sort to
+// a quarter of the sorting step, its coding to a half), then the second's
+// sort to the end of sorting and its coding as the coding.
+void RunInTurn(const std::function<void(const StepProgressFn&)>& first,
+               const std::function<void(const StepProgressFn&)>& second, const StepProgressFn& progress) {
+    StepProgressFn firstProgress, secondProgress;
+    if (progress) {
+        firstProgress = [&](PatchStep step, double done) {
+            progress(PatchStep::kSorting, (step == PatchStep::kSorting ? done : 1 + done) / 4);
+        };
+        secondProgress = [&](PatchStep step, double done) {
+            progress(step, step == PatchStep::kSorting ? 0.5 + done / 2 : done);
+        };
+    }
+    first(firstProgress);
+    second(secondProgress);
+}
+
+// NEW over old both as it is and with covers: the smaller patch. Side by
+// side on two cores, or for a large pair one after the other, each in the
+// memory of one. A pair with no covers is coded once.
+std::vector<std::uint8_t> Code(const std::uint8_t* old, std::size_t oldSize, const std::uint8_t* newData,
+                               std::size_t newSize, const PatchOptions& options, std::vector<std::uint8_t> start,
+                               const StepProgressFn& progress) {
+    if (progress) progress(PatchStep::kSorting, 0);
+    const std::vector<Cover> covers = FindCovers(old, std::uint32_t(oldSize), newData, std::uint32_t(newSize));
+    if (covers.empty()) return CodeForm(old, oldSize, newData, newSize, options, std::move(start), progress);
+    std::vector<std::uint8_t> covered = start, plain;
+    Header header;
+    header.Read(covered.data());
+    header.version = WithCovers(header.version);
+    header.Write(covered.data());
+    const auto codePlain = [&](const StepProgressFn& p) {
+        plain = CodeForm(old, oldSize, newData, newSize, options, std::move(start), p);
+    };
+    const auto codeCovered = [&](const StepProgressFn& p) {
+        const std::vector<std::uint8_t> difference = Difference(old, newData, std::uint32_t(newSize), covers);
+        covered = CodeForm(old, oldSize, difference.data(), newSize, options, std::move(covered), p, &covers);
+    };
+    if (oldSize + newSize > options.bothWaysLimit)
+        RunInTurn(codePlain, codeCovered, progress);
+    else
+        RunTwo(codePlain, codeCovered, progress);
+    return covered.size() < plain.size() ? covered : plain;
+}
+
+// OLD and OLD' coded on two cores; the smaller patch is kept.
+std::vector<std::uint8_t> CodeBothWays(const std::uint8_t* old, const std::uint8_t* relocated, std::size_t oldSize,
+                                       const std::uint8_t* newData, std::size_t newSize, const PatchOptions& options,
+                                       std::vector<std::uint8_t> start, std::vector<std::uint8_t> staged) {
+    std::vector<std::uint8_t> plain;
+    RunTwo([&](const StepProgressFn& p) { plain = Code(old, oldSize, newData, newSize, options, std::move(start), p); },
+           [&](const StepProgressFn& p) {
+               staged = Code(relocated, oldSize, newData, newSize, options, std::move(staged), p);
+           },
+           options.progress);
     return staged.size() < plain.size() ? staged : plain;
 }
 
@@ -179,54 +237,16 @@ bool PlanStaged(const std::uint8_t* old, std::size_t oldSize, const std::uint8_t
     return true;
 }
 
-// A pair past the both-ways limit, coded once. OLD||NEW is sorted on the
-// other core while the stage is planned; where the stage is taken, that sort
-// stops at its next report and the patch is made over OLD'.
+// A pair past the both-ways limit, coded over one OLD: OLD' where the stage
+// rewrites enough of OLD, else OLD as it is.
 std::vector<std::uint8_t> CodeOnce(const std::uint8_t* old, std::size_t oldSize, const std::uint8_t* newData,
                                    std::size_t newSize, const PatchOptions& options, std::vector<std::uint8_t> start) {
-    struct Stopped {};
-    std::unique_ptr<Sorted> plain;
-    // Where the stage is taken the plain sort is freed by whichever side
-    // comes second to the hand-off, the sort's end or the stage's taking, so
-    // it is not kept through the coding and never freed under the sort.
-    std::atomic<bool> stop{false}, handedOff{false};
-    std::atomic<std::uint32_t> sortedShare{0};  // in 2^-20ths
-    constexpr double kWhole = double(1u << 20);
-    const auto sortPlain = [&] {
-        try {
-            plain = std::make_unique<Sorted>(old, oldSize, newData, newSize, options.pb, [&](double done) {
-                if (stop.load(std::memory_order_relaxed)) throw Stopped{};
-                sortedShare.store(std::uint32_t(done * kWhole), std::memory_order_relaxed);
-            });
-        } catch (const Stopped&) {
-        }
-        if (handedOff.exchange(true)) plain.reset();
-    };
-    std::vector<std::uint8_t> staged, relocated, patch;
-    bool planned = false;
-    double shown = 0;
-    const auto reportSort = [&] {
-        if (!planned || !options.progress) return;
-        shown = std::max(shown, double(sortedShare.load(std::memory_order_relaxed)) / kWhole);
-        options.progress(PatchStep::kSorting, shown);
-    };
-    const auto plan = [&] {
-        if (PlanStaged(old, oldSize, newData, newSize, options, start, relocated, staged) &&
-            RewritesEnough(old, relocated.data(), oldSize)) {
-            stop.store(true);
-            if (handedOff.exchange(true)) plain.reset();
-            patch = Code(relocated.data(), oldSize, newData, newSize, options, std::move(staged), options.progress);
-            return;
-        }
-        std::vector<std::uint8_t>().swap(relocated);
-        planned = true;
-        if (options.progress) options.progress(PatchStep::kSorting, 0);
-        reportSort();
-    };
-    RunTogether(sortPlain, plan, reportSort);
-    if (!planned) return patch;
-    if (options.progress) options.progress(PatchStep::kSorting, 1);
-    return Parse(*plain, options, std::move(start), options.progress);
+    std::vector<std::uint8_t> relocated, staged;
+    if (PlanStaged(old, oldSize, newData, newSize, options, start, relocated, staged) &&
+        RewritesEnough(old, relocated.data(), oldSize))
+        return Code(relocated.data(), oldSize, newData, newSize, options, std::move(staged), options.progress);
+    std::vector<std::uint8_t>().swap(relocated);
+    return Code(old, oldSize, newData, newSize, options, std::move(start), options.progress);
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // Making a patch (patch_format.h) that turns OLD into NEW, of near the least
 // size the format allows: matches into OLD and NEW from a suffix array, and
-// a parse of least price under the adaptive model's current prices.
+// a parse of least price under the adaptive model's current prices. Each
+// patch is made both plain and with covers (NEW coded as its difference from
+// OLD where they agree on most bytes, cover_finder.h), and the smaller kept.
 #pragma once
 
 #include <cstddef>
@@ -18,10 +20,11 @@
 enum class ExeStage { kAuto, kOn, kOff };
 
 // The steps of making a patch, in their order: finding the references of
-// both images and the map between them (unless the stage is off), sorting
-// the suffixes of OLD||NEW (and setting OLD's places apart as match
-// candidates), then the parse and coding of NEW. A patch made both ways
-// reports the two as one: each step as far as the slower has come.
+// both images and the map between them (unless the stage is off), finding
+// the covers and sorting the suffixes of OLD||NEW (and setting OLD's places
+// apart as match candidates), then the parse and coding of NEW. The codings
+// made side by side (plain and with covers; over OLD and OLD') are reported
+// as one: each step as far as the slowest has come.
 enum class PatchStep { kAnalysing, kSorting, kCoding };
 
 struct PatchOptions {
@@ -30,10 +33,10 @@ struct PatchOptions {
     std::uint32_t niceLength = 128;
     ExeStage exeStage = ExeStage::kAuto;
     // With ExeStage::kAuto, OLD and NEW of more bytes than this together are
-    // coded once: with the stage where it rewrites at least one byte of OLD
-    // in 400, else without. Builds of many megabytes that gain from the stage
-    // have references all through them, and one coding takes half the time
-    // and memory of two.
+    // coded over one OLD: OLD' where the stage rewrites at least one byte of
+    // OLD in 400, else OLD. Builds of many megabytes that gain from the stage
+    // have references all through them, and two codings take half the time
+    // and memory of four.
     std::size_t bothWaysLimit = std::size_t(8) << 20;
     // Told now and then the step under way and the share of it done, 0 to
     // 1: every step it takes in their order, each from 0 at its start,

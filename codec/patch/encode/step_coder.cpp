@@ -97,6 +97,24 @@ void StepCoder::Encode(const Step& step, std::uint32_t p, Registers& regs) {
     Advance(regs, step, distance, p);
 }
 
+void StepCoder::EncodeCovers(const std::vector<Cover>& covers) {
+    const auto number = [&](int field, std::uint32_t v) {
+        const int bits = v == 0 ? 0 : 32 - __builtin_clz(v);
+        rc_.Tree(model_.coverBits[field], kCoverCountBits, std::uint32_t(bits));
+        if (bits > 1) rc_.Direct(v & ((1u << (bits - 1)) - 1), bits - 1);
+    };
+    number(kCoverCount, std::uint32_t(covers.size()));
+    std::uint32_t newEnd = 0, oldEnd = 0;
+    for (const Cover& c : covers) {
+        const std::int32_t shift = std::int32_t(c.oldAt - oldEnd);
+        number(kCoverGap, c.newAt - newEnd);
+        number(kCoverShift, std::uint32_t(shift) << 1 ^ std::uint32_t(shift >> 31));
+        number(kCoverLength, c.length - 1);
+        newEnd = c.newAt + c.length;
+        oldEnd = c.oldAt + c.length;
+    }
+}
+
 // The low, mid or high tree by the length's range; past the high tree's
 // last symbol, the extended form: the extra value's bit count in unary over
 // extra, then its bits below the top one as direct bits.

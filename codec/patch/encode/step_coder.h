@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "cover_finder.h"
 #include "patch_format.h"
 #include "range_encoder.h"
 
@@ -48,6 +49,8 @@ public:
 
     // Codes the step at p and advances regs.
     void Encode(const Step& step, std::uint32_t p, Registers& regs);
+    // The covers, after the last step (patch_format.h, versions 3 and 4).
+    void EncodeCovers(const std::vector<Cover>& covers);
     void Flush() { rc_.Flush(); }
 
     // Recomputes the cached length and distance prices from the model.

@@ -9,23 +9,13 @@
 
 #include "byte_order.h"
 #include "exe_refs.h"
+#include "patch_format.h"
 
 namespace exe {
 namespace {
 
-// A LEB128 number of at most 32 bits.
-bool ReadNumber(const std::uint8_t*& p, const std::uint8_t* end, std::uint32_t& v) {
-    v = 0;
-    for (int shift = 0; shift < 35; shift += 7) {
-        if (p == end) return false;
-        const std::uint8_t byte = *p++;
-        v |= std::uint32_t(byte & 0x7F) << shift;
-        if (!(byte & 0x80)) return shift < 28 || byte < 16;
-    }
-    return false;
-}
-
-std::uint32_t Unzigzag(std::uint32_t v) { return (v >> 1) ^ (0 - (v & 1)); }
+using patchfmt::ReadNumber;
+using patchfmt::Unzigzag;
 
 struct Rewrite {
     const Stage& stage;

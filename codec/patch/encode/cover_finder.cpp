@@ -1,0 +1,121 @@
+// Covers (cover_finder.h), found as bsdiff finds its approximate matches:
+// at a place of NEW not yet covered, the longest match in OLD by binary
+// search of OLD's suffix array; where it is long enough to be no chance
+// agreement, it is grown each way while the bytes that agree outnumber the
+// ones that do not, and NEW's search goes on past its end.
+#include "cover_finder.h"
+
+#include <algorithm>
+
+#include "common_length.h"
+#include "suffix_array.h"
+
+namespace patchenc {
+namespace {
+
+// An exact match shorter than this seeds no cover.
+constexpr std::uint32_t kMinSeed = 16;
+// Growing a cover stops once its score (bytes that agree less bytes that
+// do not, since the seed) has fallen this far below its best.
+constexpr std::int32_t kSlack = 24;
+
+class OldIndex {
+public:
+    OldIndex(const std::uint8_t* old, std::uint32_t oldSize)
+        : old_(old), size_(oldSize), sa_(BuildSuffixArray(old, oldSize)) {}
+
+    // The longest match of s[0, length) in OLD: its place and length.
+    std::uint32_t Longest(const std::uint8_t* s, std::uint32_t length, std::uint32_t& at) const {
+        if (size_ == 0) return 0;
+        // The first suffix not less than s; the agreement with the bounds
+        // found so far is skipped in each comparison.
+        std::uint32_t lo = 0, hi = size_, lcpLo = 0, lcpHi = 0;
+        while (lo < hi) {
+            const std::uint32_t mid = lo + (hi - lo) / 2;
+            const std::uint32_t pos = std::uint32_t(sa_[mid]);
+            const std::uint32_t limit = std::min(length, size_ - pos);
+            const std::uint32_t h = Agree(old_ + pos, s, std::min(lcpLo, lcpHi), limit);
+            const bool less = h == limit ? limit < length : old_[pos + h] < s[h];
+            if (less) {
+                lo = mid + 1;
+                lcpLo = h;
+            } else {
+                hi = mid;
+                lcpHi = h;
+            }
+        }
+        std::uint32_t best = 0;
+        for (std::uint32_t r : {lo, lo - 1}) {
+            if (r >= size_) continue;
+            const std::uint32_t pos = std::uint32_t(sa_[r]);
+            const std::uint32_t h = Agree(old_ + pos, s, 0, std::min(length, size_ - pos));
+            if (h > best) {
+                best = h;
+                at = pos;
+            }
+        }
+        return best;
+    }
+
+private:
+    static std::uint32_t Agree(const std::uint8_t* a, const std::uint8_t* b, std::uint32_t start, std::uint32_t limit) {
+        return std::uint32_t(CommonLength(a, b, std::int32_t(start), std::int32_t(limit)));
+    }
+
+    const std::uint8_t* old_;
+    std::uint32_t size_;
+    std::vector<std::int32_t> sa_;
+};
+
+// How far a cover grows from a[0], b[0] by `step` (+1 or -1), at most
+// `room` bytes: the length of its best score.
+std::uint32_t Grow(const std::uint8_t* a, const std::uint8_t* b, std::int32_t step, std::uint32_t room) {
+    std::int32_t score = 0, best = 0;
+    std::uint32_t bestLength = 0;
+    for (std::uint32_t i = 0; i < room; ++i) {
+        score += a[std::int32_t(i) * step] == b[std::int32_t(i) * step] ? 1 : -1;
+        if (score > best) {
+            best = score;
+            bestLength = i + 1;
+        } else if (score < best - kSlack) {
+            break;
+        }
+    }
+    return bestLength;
+}
+
+}  // namespace
+
+std::vector<Cover> FindCovers(const std::uint8_t* old, std::uint32_t oldSize, const std::uint8_t* newData,
+                              std::uint32_t newSize) {
+    std::vector<Cover> covers;
+    if (oldSize < kMinSeed || newSize < kMinSeed) return covers;
+    const OldIndex index(old, oldSize);
+    std::uint32_t covered = 0;  // NEW's bytes below this are covered or passed
+    for (std::uint32_t p = 0; p + kMinSeed <= newSize;) {
+        std::uint32_t at = 0;
+        const std::uint32_t length = index.Longest(newData + p, newSize - p, at);
+        if (length < kMinSeed) {
+            ++p;
+            continue;
+        }
+        const std::uint32_t end = p + length, oldEnd = at + length;
+        const std::uint32_t forward = Grow(old + oldEnd, newData + end, 1, std::min(newSize - end, oldSize - oldEnd));
+        const std::uint32_t room = std::min(p - covered, at);
+        const std::uint32_t back = room == 0 ? 0 : Grow(old + at - 1, newData + p - 1, -1, room);
+        covers.push_back({p - back, at - back, back + length + forward});
+        covered = p = end + forward;
+    }
+    return covers;
+}
+
+std::vector<std::uint8_t> Difference(const std::uint8_t* old, const std::uint8_t* newData, std::uint32_t newSize,
+                                     const std::vector<Cover>& covers) {
+    std::vector<std::uint8_t> out(newData, newData + newSize);
+    for (const Cover& c : covers)
+        for (std::uint32_t i = 0; i < c.length; ++i)
+            out[c.newAt + i] = std::uint8_t(out[c.newAt + i] - old[c.oldAt + i]);
+    return out;
+}
+
+}  // namespace patchenc

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "large_buffer.h"
 #include "match_finder.h"
 #include "optimal_parse.h"
 #include "parsed_step.h"
@@ -36,12 +37,14 @@ void MatchAndParse(const std::uint8_t* data, std::int32_t n, std::int32_t* ranks
                    RoundBlocks blocks) {
     const double all = std::max(1.0, double(n));
     MatchFinder helperFinder(data, n, ranks), mainFinder(data, n, ranks);
-    // Two rounds' matches: the round searched and the round parsed.
-    std::vector<MatchSet> kept[2][2];
-    for (auto& pair : kept) {
-        pair[0].resize(std::size_t(std::min(blocks.helper, n)));
-        pair[1].resize(std::size_t(std::min(blocks.main, n)));
-    }
+    // Two rounds' matches: the round searched and the round parsed, each
+    // made when a round first needs it, and written in full by the search
+    // before the parse reads it.
+    LargeArray<MatchSet> kept[2][2];
+    auto keep = [&](int parity, int side, std::int32_t size) {
+        if (!kept[parity][side]) kept[parity][side] = NewLargeArray<MatchSet>(std::size_t(size));
+        return kept[parity][side].get();
+    };
     StepParser parser(n);
     std::uint32_t* steps = reinterpret_cast<std::uint32_t*>(ranks);
 
@@ -77,8 +80,8 @@ void MatchAndParse(const std::uint8_t* data, std::int32_t n, std::int32_t* ranks
         round.helperEnd = high;
         round.mainEnd = std::max(0, high - blocks.helper);
         round.mainBegin = std::max(0, round.mainEnd - blocks.main);
-        round.helperMatches = kept[parity][0].data();
-        round.mainMatches = kept[parity][1].data();
+        round.helperMatches = keep(parity, 0, std::min(blocks.helper, n));
+        round.mainMatches = keep(parity, 1, std::min(blocks.main, n));
         helperDone = mainDone = 0;
         RunTogether([&] { helperFinder.Find(round.mainEnd, round.helperEnd, round.helperMatches, helperDone); },
                     [&] {

@@ -15,6 +15,7 @@
 #include "match_finder.h"
 
 #include <algorithm>
+#include <new>
 #include <vector>
 
 #include "pair_chains.h"
@@ -116,8 +117,7 @@ void MatchFinder::Find(std::int32_t begin, std::int32_t end, MatchSet* out, Done
         const Match s = m.distance > 0 && m.distance <= kShortMaxDistance && m.length >= kShortMinCount
                             ? Match{std::min(m.length, kShortMaxCount), m.distance}
                             : located.facts.Short();
-        MatchSet& set = out[p - begin];
-        set = MatchSet();
+        MatchSet& set = *new (out + (p - begin)) MatchSet();
         set.SetFar(f);
         set.SetNear(m);
         set.SetShort(s);

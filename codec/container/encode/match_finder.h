@@ -24,7 +24,8 @@ public:
     // position depends on the input only.
     MatchFinder(const std::uint8_t* data, std::int32_t n, const std::int32_t* rank);
 
-    // The matches of positions [begin, end) into out[0, end - begin). Reads
+    // The matches of positions [begin, end) into out[0, end - begin), which
+    // may be uninitialised. Reads
     // the ranks of positions [begin - 16384, end) only. Stores the positions
     // done into `done` every 2^18 of them, calling `report` then when given.
     void Find(std::int32_t begin, std::int32_t end, MatchSet* out, DoneCount& done,

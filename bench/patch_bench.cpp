@@ -1,21 +1,29 @@
 // Patch sizes and speed, per pair of builds OLD NEW, grouped by the machine
 // NEW's PE header names (i686, x86-64, other): the size of a patch from
-// bsdiff, xdelta3 -9, zstd --ultra -22 --long=27 --patch-from, and ours: all
-// that the patch SETUP.exe made by `packer setup NEW SETUP.exe --from OLD`
-// adds to the stub (the encoder decides on the reference stage for
-// executables), and our patch with that stage forced off and forced on. Sums
-// per architecture, and how far ours is under the smallest peer. Then our
-// encoder's time and peak memory (in a child process) each way and the
-// packer's, and our apply time against a full decode of NEW's container,
+// bsdiff, xdelta3 -9, zstd -19 --long --patch-from, HDiffPatch (hdiffz -m-6
+// -SD -c-lzma2-9-16m, one thread), Zucchini with its raw patch packed by
+// xz -9e, and ours: all that the patch SETUP.exe made by `packer setup NEW
+// SETUP.exe --from OLD` adds to the stub (the encoder decides on the
+// reference stage for executables), and our patch with that stage forced off
+// and forced on. Sums per architecture, and how far ours is under the
+// smallest peer. Then the processor time and peak memory of making each
+// patch, ours (the packer's command) and the peers', each measured by
+// /usr/bin/time around the one process, the memory also per byte of OLD and
+// NEW together; our encoder's time and memory each way (in a child
+// process), and our apply time against a full decode of NEW's container,
 // each the best of repeated runs.
 //
 //   patch_bench STUB DIR            pairs DIR/NAME.old DIR/NAME.new (bench/make_patch_pairs)
 //   patch_bench STUB OLD NEW [...]  pairs given one by one
 // STUB is the SETUP stub the patch SETUP.exe is made from (SETUP-stub.exe).
+// A peer that is not installed is left out (n/a): bsdiff, xdelta3, zstd and
+// xz are looked up on PATH, hdiffz and zucchini in $PATCH_BENCH_PEERS
+// (default /work/shared/peers) and then on PATH.
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -47,13 +55,28 @@ struct Pair {
 
 const char* const kGroups[] = {"i686", "x86-64", "other"};
 
+// A command's run as /usr/bin/time saw it: its processor time and peak memory.
+struct ToolRun {
+    int runs = 0;         // commands run so far
+    bool failed = false;  // one of them failed or was not found
+    double cpuSeconds = 0;
+    long peakKib = 0;
+
+    bool Ok() const { return runs > 0 && !failed; }
+};
+
+// The tools whose making is measured, in the order the table shows them.
+enum Tool { kOurs, kHdiff, kZucchini, kBsdiff, kXdelta, kZstd, kTools };
+const char* const kToolNames[kTools] = {"ours", "HDiffPatch", "Zucchini+xz", "bsdiff", "xdelta3", "zstd"};
+
 // One pair's figures; a size of -1 is one that could not be made.
 struct Row {
     std::string name;
-    const char* group = "";                  // one of kGroups
-    std::size_t newSize = 0, container = 0;  // NEW, and NEW's full container
+    const char* group = "";                               // one of kGroups
+    std::size_t oldSize = 0, newSize = 0, container = 0;  // OLD, NEW, and NEW's full container
     bool identical = false;
-    long long bsdiff = -1, xdelta = -1, zstd = -1, ours = -1, off = -1, on = -1;
+    long long bsdiff = -1, xdelta = -1, zstd = -1, hdiff = -1, zucchini = -1, ours = -1, off = -1, on = -1;
+    ToolRun making[kTools];
     ChildRun encodeOff, encodeOn, setup;
     double applyOff = 0, applyOn = 0, decode = 0;
 };
@@ -93,14 +116,35 @@ const char* GroupOf(const Bytes& image) {
     return machine == 0x14c ? kGroups[0] : machine == 0x8664 ? kGroups[1] : kGroups[2];
 }
 
-// Runs a command (looked up on PATH) quietly; -1 when it fails, else the
-// size of the file it made at `made`.
-long long ToolSize(const std::vector<std::string>& args, const fs::path& made) {
-    std::string line;
+// The path of a peer's program: in $PATCH_BENCH_PEERS (default
+// /work/shared/peers) when there, else the bare name for PATH.
+std::string PeerPath(const std::string& name) {
+    const char* dir = std::getenv("PATCH_BENCH_PEERS");
+    const fs::path there = fs::path(dir ? dir : "/work/shared/peers") / name;
+    return fs::exists(there) ? there.string() : name;
+}
+
+// Runs a command (looked up on PATH) quietly under /usr/bin/time, adding
+// its processor time and its peak memory to `run`, which holds the larger
+// peak of the commands it counts; -1 when it fails, else the size of the
+// file it made at `made`.
+long long ToolSize(const std::vector<std::string>& args, const fs::path& made, const fs::path& work, ToolRun& run) {
+    const fs::path timing = work / "time.txt";
+    std::string line = "/usr/bin/time -f '%U %S %M' -o '" + timing.string() + "' ";
     for (const std::string& a : args) line += "'" + a + "' ";
     std::error_code ec;
     fs::remove(made, ec);
-    if (std::system((line + ">/dev/null 2>&1").c_str()) != 0) return -1;
+    ++run.runs;
+    if (std::system((line + ">/dev/null 2>&1").c_str()) != 0) {
+        run.failed = true;
+        return -1;
+    }
+    std::ifstream in(timing);
+    double user = 0, system = 0;
+    long peak = 0;
+    if (!(in >> user >> system >> peak)) run.failed = true;
+    run.cpuSeconds += user + system;
+    run.peakKib = std::max(run.peakKib, peak);
     const auto size = fs::file_size(made, ec);
     return ec ? -1 : static_cast<long long>(size);
 }
@@ -159,12 +203,24 @@ bool Measure(const Pair& pair, const std::string& stub, const fs::path& work, Ro
     if (row.identical) return true;
     std::fprintf(stderr, "patch_bench: %s\n", pair.name.c_str());
 
+    row.oldSize = oldData.size();
     const fs::path tool = work / "tool.patch";
-    row.bsdiff = ToolSize({"bsdiff", pair.oldPath, pair.newPath, tool.string()}, tool);
-    row.xdelta = ToolSize({"xdelta3", "-9", "-e", "-f", "-s", pair.oldPath, pair.newPath, tool.string()}, tool);
-    row.zstd = ToolSize({"zstd", "-q", "-f", "--ultra", "-22", "--long=27", "--patch-from=" + pair.oldPath,
-                         pair.newPath, "-o", tool.string()},
-                        tool);
+    row.bsdiff = ToolSize({"bsdiff", pair.oldPath, pair.newPath, tool.string()}, tool, work, row.making[kBsdiff]);
+    row.xdelta = ToolSize({"xdelta3", "-9", "-e", "-f", "-s", pair.oldPath, pair.newPath, tool.string()}, tool, work,
+                          row.making[kXdelta]);
+    // zstd's window must reach over OLD and NEW together.
+    int windowLog = 27;
+    while (windowLog < 31 && (std::size_t(1) << windowLog) < oldData.size() + newData.size()) ++windowLog;
+    row.zstd = ToolSize({"zstd", "-q", "-f", "-19", "--long=" + std::to_string(windowLog),
+                         "--patch-from=" + pair.oldPath, pair.newPath, "-o", tool.string()},
+                        tool, work, row.making[kZstd]);
+    row.hdiff = ToolSize({PeerPath("hdiffz"), "-m-6", "-SD", "-c-lzma2-9-16m", "-p-1", "-d", "-f", pair.oldPath,
+                          pair.newPath, tool.string()},
+                         tool, work, row.making[kHdiff]);
+    const fs::path raw = work / "zucchini.raw", packed = work / "zucchini.raw.xz";
+    if (ToolSize({PeerPath("zucchini"), "-gen", pair.oldPath, pair.newPath, raw.string()}, raw, work,
+                 row.making[kZucchini]) >= 0)
+        row.zucchini = ToolSize({"xz", "-9e", "-f", "-k", "-T1", raw.string()}, packed, work, row.making[kZucchini]);
 
     Bytes patch;
     PatchOptions off, on;
@@ -192,6 +248,11 @@ bool Measure(const Pair& pair, const std::string& stub, const fs::path& work, Ro
     });
 
     row.ours = PatchSetupGrowth(pair, stub, work, row.setup);
+    // The same command as its own process, for its time and memory alone.
+    const fs::path setup = work / "SETUP.exe";
+    ToolSize(
+        {BENCH_PACKER_PATH, "setup", pair.newPath, setup.string(), "--from", pair.oldPath, "--stub", stub, "--force"},
+        setup, work, row.making[kOurs]);
     return row.ours >= 0;
 }
 
@@ -200,8 +261,11 @@ std::string Size(long long size) { return size < 0 ? "n/a" : std::to_string(size
 // The smallest of the peers' sizes and its tool's name; -1 when none ran.
 long long SmallestPeer(const Row& row, const char*& peer) {
     long long smallest = -1;
-    const std::pair<const char*, long long> peers[] = {
-        {"bsdiff", row.bsdiff}, {"xdelta3", row.xdelta}, {"zstd", row.zstd}};
+    const std::pair<const char*, long long> peers[] = {{"bsdiff", row.bsdiff},
+                                                       {"xdelta3", row.xdelta},
+                                                       {"zstd", row.zstd},
+                                                       {"HDiffPatch", row.hdiff},
+                                                       {"Zucchini", row.zucchini}};
     for (const auto& [name, s] : peers)
         if (s >= 0 && (smallest < 0 || s < smallest)) {
             smallest = s;
@@ -232,26 +296,26 @@ void PrintSizeRow(const Row& r) {
     const long long best = SmallestPeer(r, peer);
     char ours[48];
     std::snprintf(ours, sizeof ours, "%s (%.2f%%)", Size(r.ours).c_str(), 100.0 * double(r.ours) / double(r.newSize));
-    std::printf("| %-20s | %9zu | %9zu | %8s | %8s | %8s | %-17s | %8s | %8s | %7s %-7s | %7s |\n", r.name.c_str(),
-                r.newSize, r.container, Size(r.bsdiff).c_str(), Size(r.xdelta).c_str(), Size(r.zstd).c_str(), ours,
-                Size(r.off).c_str(), Size(r.on).c_str(), Under(r.ours, best).c_str(), peer, Under(r.on, r.off).c_str());
+    std::printf("| %-20s | %9zu | %9zu | %8s | %8s | %8s | %8s | %8s | %-17s | %8s | %8s | %7s %-10s | %7s |\n",
+                r.name.c_str(), r.newSize, r.container, Size(r.bsdiff).c_str(), Size(r.xdelta).c_str(),
+                Size(r.zstd).c_str(), Size(r.hdiff).c_str(), Size(r.zucchini).c_str(), ours, Size(r.off).c_str(),
+                Size(r.on).c_str(), Under(r.ours, best).c_str(), peer, Under(r.on, r.off).c_str());
 }
 
 // Adds b to a, where a size that could not be made makes the sum one too.
 void AddTo(long long& a, long long b) { a = a < 0 || b < 0 ? -1 : a + b; }
 
 void PrintSizes(const std::vector<Row>& rows) {
-    std::printf("| %-20s | %9s | %9s | %8s | %8s | %8s | %-17s | %8s | %8s | %-15s | %7s |\n", "pair", "new",
-                "container", "bsdiff", "xdelta3", "zstd", "ours (SETUP.exe)", "stage off", "stage on",
-                "ours under best", "on/off");
+    std::printf("| %-20s | %9s | %9s | %8s | %8s | %8s | %8s | %8s | %-17s | %8s | %8s | %-18s | %7s |\n", "pair",
+                "new", "container", "bsdiff", "xdelta3", "zstd", "HDiff", "Zucch+xz", "ours (SETUP.exe)", "stage off",
+                "stage on", "ours under best", "on/off");
     std::printf(
-        "|----------------------|-----------|-----------|----------|----------|----------|-------------------|---------"
-        "-|"
-        "----------|-----------------|---------|\n");
+        "|----------------------|-----------|-----------|----------|----------|----------|----------|----------|-------"
+        "------------|----------|----------|--------------------|---------|\n");
     for (const char* group : kGroups) {
         Row sum;
         sum.name = std::string("sum ") + group;
-        sum.bsdiff = sum.xdelta = sum.zstd = sum.ours = sum.off = sum.on = 0;
+        sum.bsdiff = sum.xdelta = sum.zstd = sum.hdiff = sum.zucchini = sum.ours = sum.off = sum.on = 0;
         bool any = false;
         for (const Row& r : rows) {
             if (r.group != group) continue;
@@ -266,6 +330,8 @@ void PrintSizes(const std::vector<Row>& rows) {
             for (auto [to, from] : {std::pair{&sum.bsdiff, r.bsdiff},
                                     {&sum.xdelta, r.xdelta},
                                     {&sum.zstd, r.zstd},
+                                    {&sum.hdiff, r.hdiff},
+                                    {&sum.zucchini, r.zucchini},
                                     {&sum.ours, r.ours},
                                     {&sum.off, r.off},
                                     {&sum.on, r.on}})
@@ -296,6 +362,32 @@ void PrintSpeeds(const std::vector<Row>& rows) {
             std::printf("| %-20s | %-28s | %-28s | %-28s | %6.2f ms | %9s | %6.2f ms |\n", r.name.c_str(),
                         Run(r.encodeOff).c_str(), Run(r.encodeOn).c_str(), Run(r.setup).c_str(), r.applyOff * 1e3,
                         applyOn, r.decode * 1e3);
+        }
+}
+
+// Making each patch: processor seconds, peak MiB and peak bytes per byte of
+// OLD and NEW together.
+void PrintMaking(const std::vector<Row>& rows) {
+    std::printf("| %-20s |", "pair");
+    for (const char* name : kToolNames) std::printf(" %-22s |", name);
+    std::printf("\n|----------------------|");
+    for (int t = 0; t < kTools; ++t) std::printf("------------------------|");
+    std::printf("\n");
+    for (const char* group : kGroups)
+        for (const Row& r : rows) {
+            if (r.group != group || r.identical) continue;
+            std::printf("| %-20s |", r.name.c_str());
+            for (const ToolRun& run : r.making) {
+                if (!run.Ok()) {
+                    std::printf(" %-22s |", "n/a");
+                    continue;
+                }
+                char text[48];
+                std::snprintf(text, sizeof text, "%.1f s %ld MiB %.1f/B", run.cpuSeconds, run.peakKib / 1024,
+                              double(run.peakKib) * 1024 / double(r.oldSize + r.newSize));
+                std::printf(" %-22s |", text);
+            }
+            std::printf("\n");
         }
 }
 
@@ -359,8 +451,14 @@ int main(int argc, char** argv) {
     std::printf(
         "Sizes in bytes. ours: what the patch SETUP.exe adds to the stub (patch set, integrity record, resource\n"
         "entries; the encoder decides on the reference stage). stage off / on: our patch alone, the stage forced\n"
-        "off / on (n/a: this encoder has no switch). ours under best: against the smallest of bsdiff, xdelta3 and\n"
-        "zstd (on a sum row, the smallest of their sums). on/off: how much smaller the patch is with the stage.\n\n");
+        "off / on (n/a: this encoder has no switch). ours under best: against the smallest of bsdiff, xdelta3,\n"
+        "zstd, HDiffPatch and Zucchini+xz (on a sum row, the smallest of their sums; n/a: not installed). on/off:\n"
+        "how much smaller the patch is with the stage.\n\n");
+    PrintMaking(rows);
+    std::printf(
+        "Making each patch, one process each under /usr/bin/time: processor seconds (user and system, all\n"
+        "threads), peak memory, and that peak per byte of OLD and NEW together. ours: `packer setup NEW OUT\n"
+        "--from OLD`; Zucchini+xz: zucchini -gen and xz -9e of its patch (the larger peak of the two).\n\n");
     PrintSpeeds(rows);
     std::printf(
         "encode: our encoder in a child process, wall and processor time (all threads) and peak memory;\n"

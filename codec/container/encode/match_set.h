@@ -1,8 +1,7 @@
-// What the packer keeps for one position of the input, six bytes of it: the
-// longest match in each distance class, and later, in the same place, the
-// token the parse chose to start there. The packing is private; the match
-// finder fills a set through its setters, the parse and the token writer
-// read it through its getters.
+// What the match finder tells the parse about one position of the input, in
+// six bytes: the longest match in each distance class. The packing is
+// private; the match finder fills a set through its setters, the parse reads
+// it through its getters.
 #pragma once
 
 #include <algorithm>
@@ -11,76 +10,56 @@
 #include "match.h"
 #include "payload_format.h"
 
-namespace containerenc {
-
-enum class StepKind : std::uint8_t { kLiteral, kShort, kNear, kFar };
-
-// The token that starts at one position: a literal (length 1), a literal run
-// (9..40), or a match of the given class and count.
-struct Step {
-    std::uint16_t length : 13;
-    std::uint16_t kind : 3;  // a StepKind
-
-    StepKind Kind() const { return StepKind(kind); }
-};
-
-}  // namespace containerenc
-
 class MatchSet {
 public:
     // A set with no match in any class.
-    MatchSet() : farDistance_(0), farReaches254_(0), farReaches255_(0), nearDistance_(0), shortDistance_(0) {
-        lengths_ = Lengths{0, 0, 0};
-    }
+    MatchSet()
+        : farDistance_(0),
+          farReaches254_(0),
+          farReaches255_(0),
+          nearDistance_(0),
+          shortDistance_(0),
+          farCount_(0),
+          nearLength_(0),
+          shortLength_(0) {}
 
     // The longest match of each class, as the finder measured it. A length
     // below the class's least count means none.
     void SetFar(containerenc::Match m) {
         if (m.length < payload::kFarMinCount) return;
-        lengths_.farCount = std::uint16_t(std::min(m.length, payload::kFarMaxPlainCount) - kFarCountBias) & 0xFF;
+        farCount_ = std::uint16_t(std::min(m.length, payload::kFarMaxPlainCount) - kFarCountBias) & 0xFF;
         farReaches254_ = m.length >= payload::kFarCount254;
         farReaches255_ = m.length >= payload::kFarCount255;
         farDistance_ = std::uint16_t(m.distance - 1) & (payload::kFarMaxDistance - 1);
     }
     void SetNear(containerenc::Match m) {
         if (m.length < payload::kNearMinCount) return;
-        lengths_.nearLength = std::uint16_t(m.length) & 31;
+        nearLength_ = std::uint16_t(m.length) & 31;
         nearDistance_ = std::uint16_t(m.distance - 1) & (payload::kNearMaxDistance - 1);
     }
     void SetShort(containerenc::Match m) {
         if (m.length < payload::kShortMinCount) return;
-        lengths_.shortLength = std::uint16_t(m.length) & 7;
+        shortLength_ = std::uint16_t(m.length) & 7;
         shortDistance_ = std::uint16_t(m.distance - 1) & (payload::kShortMaxDistance - 1);
     }
 
     // The longest far count a plain far token codes (3..256), 0 for none;
     // whether the far match also reaches the two long counts.
-    int FarPlainLength() const { return lengths_.farCount == 0 ? 0 : lengths_.farCount + kFarCountBias; }
+    int FarPlainLength() const { return farCount_ == 0 ? 0 : farCount_ + kFarCountBias; }
     bool FarReaches254() const { return farReaches254_; }
     bool FarReaches255() const { return farReaches255_; }
-    int NearLength() const { return lengths_.nearLength; }    // 0 or 3..18
-    int ShortLength() const { return lengths_.shortLength; }  // 0 or 2..4
+    int NearLength() const { return nearLength_; }    // 0 or 3..18
+    int ShortLength() const { return shortLength_; }  // 0 or 2..4
 
-    // Distances mean something only where the class has a match (or, after
-    // the parse, the step uses it).
+    // Distances mean something only where the class has a match.
     unsigned FarDistance() const { return farDistance_ + 1u; }
     unsigned NearDistance() const { return nearDistance_ + 1u; }
     unsigned ShortDistance() const { return shortDistance_ + 1u; }
-
-    // The parse's choice replaces the lengths, which it has read by then.
-    void SetStep(containerenc::Step step) { step_ = step; }
-    containerenc::Step GetStep() const { return step_; }
 
 private:
     // A far count of 3..256 is kept less 2, in eight bits; 0 is none.
     static constexpr int kFarCountBias = 2;
     static_assert(payload::kFarMaxPlainCount - kFarCountBias <= 255 && payload::kFarMinCount - kFarCountBias > 0);
-
-    struct Lengths {
-        std::uint16_t farCount : 8;
-        std::uint16_t nearLength : 5;
-        std::uint16_t shortLength : 3;
-    };
 
     // Distances are kept less 1, as the tokens code them.
     std::uint16_t farDistance_ : 14;   // 0..16383
@@ -88,9 +67,8 @@ private:
     std::uint16_t farReaches255_ : 1;  // ... or 4096
     std::uint16_t nearDistance_ : 10;  // 0..1023
     std::uint16_t shortDistance_ : 5;  // 0..31
-    union {
-        Lengths lengths_;          // from the match finder
-        containerenc::Step step_;  // from the parse
-    };
+    std::uint16_t farCount_ : 8;
+    std::uint16_t nearLength_ : 5;
+    std::uint16_t shortLength_ : 3;
 };
 static_assert(sizeof(MatchSet) == 6, "a match set takes six bytes");

@@ -7,10 +7,7 @@
 // Only costs up to 4096 ahead are ever read, so they live in a small ring.
 #include "optimal_parse.h"
 
-#include <algorithm>
-
 #include "payload_format.h"
-#include "range_min.h"
 
 namespace {
 
@@ -22,59 +19,52 @@ using containerenc::StepKind;
 constexpr std::int64_t kLiteralBits = 9, kRunBaseBits = 9, kRunByteBits = 8;
 constexpr std::int64_t kShortBits = 9, kNearBits = 17, kFarBits = 25;
 
-constexpr std::int64_t kRing = 8192;  // a power of two above kMaxTokenOutput
-
 }  // namespace
 
-void ParseSteps(std::vector<MatchSet>& matches, const ProgressFn& progress) {
-    const auto n = static_cast<std::int64_t>(matches.size());
-    if (progress) progress(PackStep::kParsing, 0);
-    std::vector<std::int64_t> ring(kRing);
-    auto cost = [&ring](std::int64_t p) -> std::int64_t& { return ring[std::size_t(p & (kRing - 1))]; };
+static_assert(kFarMaxPlainCount - kFarMinCount < 256 && kLiteralRunMax - kLiteralRunMin < 64);
 
-    RangeMin<256> fromThree;  // cost(q) for q in [p + 3, p + 256]
-    RangeMin<64> runs;        // cost(q) + 8q for q in [p + 9, p + 40]
-    static_assert(kFarMaxPlainCount - kFarMinCount < 256 && kLiteralRunMax - kLiteralRunMin < 64);
-    cost(n) = 0;
-    for (std::int64_t p = n - 1; p >= 0; --p) {
-        std::int64_t best = kLiteralBits + cost(p + 1);
-        Step step{1, std::uint16_t(StepKind::kLiteral)};
-        auto consider = [&](std::int64_t bits, std::int64_t length, StepKind kind) {
-            if (bits < best) {
-                best = bits;
-                step = Step{std::uint16_t(length), std::uint16_t(kind)};
-            }
-        };
+StepParser::StepParser(std::int64_t n) : n_(n), ring_(kRing) {
+    static_assert(kRing > kMaxTokenOutput);
+    Cost(n) = 0;
+}
 
-        if (p + kLiteralRunMin <= n) {
-            runs.Push(p + kLiteralRunMin, cost(p + kLiteralRunMin) + kRunByteBits * (p + kLiteralRunMin));
-            runs.DropAbove(p + kLiteralRunMax);
-            const auto e = runs.Front();
-            consider(kRunBaseBits + e.value - kRunByteBits * p, e.position - p, StepKind::kLiteral);
+Step StepParser::Next(std::int64_t p, const MatchSet& m) {
+    std::int64_t best = kLiteralBits + Cost(p + 1);
+    Step step;
+    auto consider = [&](std::int64_t bits, std::int64_t length, StepKind kind, unsigned distance) {
+        if (bits < best) {
+            best = bits;
+            step = Step{std::uint32_t(length), kind, distance};
         }
+    };
 
-        MatchSet& m = matches[std::size_t(p)];
-        for (std::int64_t c = kShortMinCount; c <= m.ShortLength(); ++c)
-            consider(kShortBits + cost(p + c), c, StepKind::kShort);
-
-        if (p + kFarMinCount <= n) {
-            fromThree.Push(p + kFarMinCount, cost(p + kFarMinCount));
-            fromThree.DropAbove(p + kFarMaxPlainCount);
-        }
-        if (m.NearLength() >= kNearMinCount) {
-            const auto e = fromThree.MinUpTo(p + m.NearLength());
-            consider(kNearBits + e.value, e.position - p, StepKind::kNear);
-        }
-        if (m.FarPlainLength() > 0) {
-            const auto e = fromThree.MinUpTo(p + m.FarPlainLength());
-            consider(kFarBits + e.value, e.position - p, StepKind::kFar);
-            if (m.FarReaches254()) consider(kFarBits + cost(p + kFarCount254), kFarCount254, StepKind::kFar);
-            if (m.FarReaches255()) consider(kFarBits + cost(p + kFarCount255), kFarCount255, StepKind::kFar);
-        }
-
-        cost(p) = best;
-        m.SetStep(step);
-        if (progress && (p & 0xFFFFF) == 0) progress(PackStep::kParsing, double(n - p) / double(n));
+    if (p + kLiteralRunMin <= n_) {
+        runs_.Push(p + kLiteralRunMin, Cost(p + kLiteralRunMin) + kRunByteBits * (p + kLiteralRunMin));
+        runs_.DropAbove(p + kLiteralRunMax);
+        const auto e = runs_.Front();
+        consider(kRunBaseBits + e.value - kRunByteBits * p, e.position - p, StepKind::kLiteral, 0);
     }
-    if (progress && n == 0) progress(PackStep::kParsing, 1);
+
+    for (std::int64_t c = kShortMinCount; c <= m.ShortLength(); ++c)
+        consider(kShortBits + Cost(p + c), c, StepKind::kShort, m.ShortDistance());
+
+    if (p + kFarMinCount <= n_) {
+        fromThree_.Push(p + kFarMinCount, Cost(p + kFarMinCount));
+        fromThree_.DropAbove(p + kFarMaxPlainCount);
+    }
+    if (m.NearLength() >= kNearMinCount) {
+        const auto e = fromThree_.MinUpTo(p + m.NearLength());
+        consider(kNearBits + e.value, e.position - p, StepKind::kNear, m.NearDistance());
+    }
+    if (m.FarPlainLength() > 0) {
+        const auto e = fromThree_.MinUpTo(p + m.FarPlainLength());
+        consider(kFarBits + e.value, e.position - p, StepKind::kFar, m.FarDistance());
+        if (m.FarReaches254())
+            consider(kFarBits + Cost(p + kFarCount254), kFarCount254, StepKind::kFar, m.FarDistance());
+        if (m.FarReaches255())
+            consider(kFarBits + Cost(p + kFarCount255), kFarCount255, StepKind::kFar, m.FarDistance());
+    }
+
+    Cost(p) = best;
+    return step;
 }

@@ -16,6 +16,7 @@ namespace {
 using namespace payload;
 using containerenc::Step;
 using containerenc::StepKind;
+using containerenc::UnpackStep;
 
 class GroupWriter {
 public:
@@ -55,8 +56,8 @@ private:
 
 }  // namespace
 
-std::vector<std::uint8_t> WriteContainer(const std::uint8_t* data, std::size_t size,
-                                         const std::vector<MatchSet>& parsed, const ProgressFn& progress) {
+std::vector<std::uint8_t> WriteContainer(const std::uint8_t* data, std::size_t size, const std::uint32_t* steps,
+                                         const ProgressFn& progress) {
     constexpr std::size_t kReportBytes = std::size_t(1) << 20;
     if (progress) progress(PackStep::kCoding, 0);
     std::vector<std::uint8_t> out(kHeaderSize, 0);
@@ -69,10 +70,9 @@ std::vector<std::uint8_t> WriteContainer(const std::uint8_t* data, std::size_t s
             progress(PackStep::kCoding, double(p) / double(size));
             report = p + kReportBytes;
         }
-        const MatchSet& m = parsed[p];
-        const Step step = m.GetStep();
+        const Step step = UnpackStep(steps[p]);
         const unsigned count = step.length;
-        switch (step.Kind()) {
+        switch (step.kind) {
         case StepKind::kLiteral:
             if (count == 1)
                 tokens.Literal(data[p]);
@@ -80,13 +80,13 @@ std::vector<std::uint8_t> WriteContainer(const std::uint8_t* data, std::size_t s
                 tokens.Run(data + p, count);
             break;
         case StepKind::kShort:
-            tokens.Coded(ShortMatch(m.ShortDistance(), count));
+            tokens.Coded(ShortMatch(step.distance, count));
             break;
         case StepKind::kNear:
-            tokens.Coded(NearMatch(m.NearDistance(), count));
+            tokens.Coded(NearMatch(step.distance, count));
             break;
         case StepKind::kFar:
-            tokens.Coded(FarMatch(m.FarDistance(), count));
+            tokens.Coded(FarMatch(step.distance, count));
             break;
         }
         p += count;

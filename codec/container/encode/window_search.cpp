@@ -21,15 +21,32 @@ constexpr std::int32_t kPrefetchAhead = 16;
 
 }  // namespace
 
-WindowSearch::WindowSearch(const std::uint8_t* data, std::int32_t n, const std::int32_t* sa, const std::int32_t* rank,
-                           std::int32_t window, std::int32_t cap)
-    : data_(data), n_(n), sa_(sa), rank_(rank), window_(window), cap_(cap), set_(std::size_t(n)) {}
+WindowSearch::WindowSearch(const std::uint8_t* data, std::int32_t n, const std::int32_t* rank, std::int32_t window,
+                           std::int32_t cap, const WindowSearch* wider)
+    : data_(data),
+      n_(n),
+      rank_(rank),
+      window_(window),
+      cap_(cap),
+      set_(std::size_t(n)),
+      own_(wider ? nullptr : std::make_unique<WindowPositions>(window, window + kMeasureLag)),
+      positions_(wider ? wider->positions_ : own_.get()),
+      ring_(std::size_t(window)) {}
+
+void WindowSearch::StartAt(std::int32_t begin, std::int32_t end) {
+    // Whatever a previous search left in the window leaves it first.
+    for (std::int32_t q = std::max(first_, end_ - window_); q < end_; ++q) set_.Erase(RingAt(q));
+    first_ = std::max(0, begin - window_);
+    end_ = end;
+    carryBelow_ = carryAbove_ = 0;
+    for (std::int32_t p = first_; p < begin; ++p) Advance(p);
+}
 
 Neighbours WindowSearch::Locate(std::int32_t p) const {
     const std::uint32_t r = std::uint32_t(rank_[p]);
-    Neighbours nb{set_.Below(r), set_.Above(r)};
-    if (nb.below >= 0) __builtin_prefetch(sa_ + nb.below);
-    if (nb.above >= 0) __builtin_prefetch(sa_ + nb.above);
+    const Neighbours nb{set_.Below(r), set_.Above(r)};
+    if (nb.below >= 0) positions_->Prefetch(std::uint32_t(nb.below));
+    if (nb.above >= 0) positions_->Prefetch(std::uint32_t(nb.above));
     return nb;
 }
 
@@ -47,20 +64,27 @@ void WindowSearch::Side(std::int32_t p, std::int64_t neighbour, std::int32_t lim
         carry = 0;
         return;
     }
-    const std::int32_t q = sa_[neighbour];
+    const std::int32_t q = positions_->Find(std::uint32_t(neighbour));
     const std::int32_t h = CommonLength(data_ + q, data_ + p, std::min(carry, limit), limit);
     carry = h > 0 ? h - 1 : 0;
     if (h > best.length) best = {h, p - q};
 }
 
 void WindowSearch::Advance(std::int32_t p) {
-    set_.Insert(std::uint32_t(rank_[p]));
-    if (p >= window_) set_.Erase(std::uint32_t(rank_[p - window_]));
+    const std::uint32_t r = std::uint32_t(rank_[p]);
+    std::uint32_t& slot = RingAt(p);
+    if (p - window_ >= first_) set_.Erase(slot);
+    set_.Insert(r);
+    if (own_) own_->Insert(r, p);
+    slot = r;
     // Once the set outgrows the caches, fetch the words the coming inserts
     // and erases change ahead of time: their ranks are known already.
     if (n_ >= kLargeInput) {
         const std::int32_t ahead = p + kPrefetchAhead;
-        if (ahead < n_) set_.Prefetch(std::uint32_t(rank_[ahead]));
-        if (ahead >= window_ && ahead - window_ < n_) set_.Prefetch(std::uint32_t(rank_[ahead - window_]));
+        if (ahead < end_) {
+            set_.Prefetch(std::uint32_t(rank_[ahead]));
+            if (own_) own_->Prefetch(std::uint32_t(rank_[ahead]));
+        }
+        if (ahead - window_ >= first_) set_.Prefetch(RingAt(ahead - window_));
     }
 }

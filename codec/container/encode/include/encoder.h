@@ -11,9 +11,11 @@
 
 #include "payload_checksum.h"
 
-// The steps of packing, in their order: sorting the suffixes (the two-byte
-// chains are walked meanwhile), finding every position's longest matches,
-// the fewest-bits parse, and coding its tokens.
+// The steps of packing, in their order: sorting the suffixes (and turning
+// the order into each position's rank), finding every position's longest
+// matches block by block from the end (the fewest-bits parse following a
+// round of blocks behind), the parse of the last round, and coding the
+// tokens.
 enum class PackStep { kSorting, kMatching, kParsing, kCoding };
 
 // Called now and then with the step under way and the share of it done, 0 to

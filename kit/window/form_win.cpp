@@ -115,9 +115,8 @@ void TForm::Build(const FormDesc& desc) {
 void TForm::Bind(const FormDesc& desc, const std::string& resourceName, const std::vector<FieldBinding>& fields,
                  const std::vector<HandlerBinding>& handlers) {
     auto fail = [&](const std::string& what) {
-        std::string message = FormatMessage1(kit_text::kFormMalformed, resourceName);
-        message += FormatMessage1(kit_text::kFormName, what);
-        throw EFormResourceError(message);
+        throw EFormResourceError(FormatMessage1(kit_text::kFormMalformed, resourceName) + " " +
+                                 FormatMessage1(kit_text::kFormName, what));
     };
     for (const auto& field : fields) {
         auto it =

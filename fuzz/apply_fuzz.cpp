@@ -8,10 +8,9 @@
 // run; fuzz/corpus/apply keeps small ones and the inputs of faults found).
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
-#include <memory>
 
-#include "patch_decode.h"
+#include "apply_in_place.h"
+#include "byte_order.h"
 
 namespace {
 
@@ -19,28 +18,12 @@ namespace {
 // a larger claim is tried at a small size, where the applier must refuse it.
 constexpr std::uint32_t kLargestNew = 64u << 20;
 
-std::unique_ptr<std::uint8_t[]> Exact(const std::uint8_t* data, std::size_t size) {
-    std::unique_ptr<std::uint8_t[]> copy(new std::uint8_t[size]);
-    if (size) std::memcpy(copy.get(), data, size);
-    return copy;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 4) return 0;
-    const std::uint32_t claimed = std::uint32_t(data[0]) | std::uint32_t(data[1]) << 8 |
-                                  std::uint32_t(data[2]) << 16 | std::uint32_t(data[3]) << 24;
+    const std::uint32_t claimed = LoadU32LE(data);
     const std::size_t oldSize = claimed < size - 4 ? claimed : size - 4;
-    const auto old = Exact(data + 4, oldSize);
-    const std::size_t patchSize = size - 4 - oldSize;
-    const auto patch = Exact(data + 4 + oldSize, patchSize);
-    std::uint32_t headerOld = 0, headerNew = 0;
-    std::size_t newSize = 16;
-    if (ReadPatchSizes(patch.get(), patchSize, headerOld, headerNew) && headerOld == oldSize &&
-        headerNew <= kLargestNew)
-        newSize = headerNew;
-    const std::unique_ptr<std::uint8_t[]> out(new std::uint8_t[newSize]);  // as the updater's, not cleared
-    ApplyPatchInPlace(old.get(), oldSize, patch.get(), patchSize, out.get(), newSize);
+    ApplyInPlace(data + 4, oldSize, data + 4 + oldSize, size - 4 - oldSize, kLargestNew);
     return 0;
 }

@@ -9,6 +9,7 @@
 #include <iterator>
 #include <vector>
 
+#include "byte_order.h"
 #include "patch_encode.h"
 
 namespace {
@@ -32,8 +33,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     const std::vector<std::uint8_t> patch = EncodePatch(old.data(), old.size(), now.data(), now.size());
-    const std::uint32_t n = std::uint32_t(old.size());
-    const std::uint8_t length[4] = {std::uint8_t(n), std::uint8_t(n >> 8), std::uint8_t(n >> 16), std::uint8_t(n >> 24)};
+    std::uint8_t length[4];
+    StoreU32LE(length, std::uint32_t(old.size()));
     std::fwrite(length, 1, 4, stdout);
     std::fwrite(old.data(), 1, old.size(), stdout);
     std::fwrite(patch.data(), 1, patch.size(), stdout);

@@ -10,9 +10,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <memory>
 #include <vector>
 
+#include "apply_in_place.h"
 #include "patch_decode.h"
 #include "patch_encode.h"
 
@@ -20,27 +20,10 @@ namespace {
 
 constexpr std::uint32_t kLargestNew = 1 << 20;
 
-std::unique_ptr<std::uint8_t[]> Copy(const std::uint8_t* data, std::size_t size) {
-    std::unique_ptr<std::uint8_t[]> copy(new std::uint8_t[size]);
-    for (std::size_t i = 0; i < size; ++i) copy[i] = data[i];
-    return copy;
-}
-
 void ApplyArbitrary(const std::uint8_t* data, std::size_t size) {
     if (size < 2) return;
     const std::size_t oldSize = std::min<std::size_t>(data[0] | data[1] << 8, size - 2);
-    const auto old = Copy(data + 2, oldSize);
-    const std::size_t patchSize = size - 2 - oldSize;
-    const auto patch = Copy(data + 2 + oldSize, patchSize);
-    std::uint32_t headerOld = 0, headerNew = 0;
-    // A patch that names other sizes is refused before any decoding; try its
-    // own when they fit, so the decoder itself is reached.
-    std::size_t newSize = 16;
-    if (ReadPatchSizes(patch.get(), patchSize, headerOld, headerNew) && headerOld == oldSize &&
-        headerNew <= kLargestNew)
-        newSize = headerNew;
-    std::unique_ptr<std::uint8_t[]> buffer(new std::uint8_t[newSize]);
-    ApplyPatchInPlace(old.get(), oldSize, patch.get(), patchSize, buffer.get(), newSize);
+    ApplyInPlace(data + 2, oldSize, data + 2 + oldSize, size - 2 - oldSize, kLargestNew);
 }
 
 void RoundTrip(const std::uint8_t* data, std::size_t size) {

@@ -49,7 +49,7 @@ TEST(SuffixArray, AgreesWithSortingEverySuffix) {
 
 // The sort tells its share done as it goes: rising, below 1 until it ends
 // with 1, once; within passes over large texts too (a pass over 2^20
-// positions or more reports inside it). SortSuffixes adds the inverse.
+// positions or more reports inside it).
 TEST(SuffixArray, ReportsItsProgressAndSortsTheSame) {
     const struct {
         std::string name;
@@ -64,11 +64,9 @@ TEST(SuffixArray, ReportsItsProgressAndSortsTheSame) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         std::vector<double> reports;
-        std::vector<std::int32_t> sa(c.text.size()), rank(c.text.size());
-        SortSuffixes(c.text.data(), c.text.size(), sa.data(), rank.data(),
-                     [&reports](double done) { reports.push_back(done); });
+        std::vector<std::int32_t> sa(c.text.size());
+        BuildSuffixArray(c.text.data(), c.text.size(), sa.data(), [&reports](double done) { reports.push_back(done); });
         EXPECT_EQ(sa, BuildSuffixArray(c.text.data(), c.text.size()));
-        for (std::size_t r = 0; r < sa.size(); ++r) ASSERT_EQ(rank[std::size_t(sa[r])], std::int32_t(r)) << r;
 
         ASSERT_GE(reports.size(), c.least);
         EXPECT_TRUE(std::is_sorted(reports.begin(), reports.end()));

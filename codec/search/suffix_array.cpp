@@ -228,27 +228,6 @@ void BuildSuffixArray(const std::uint8_t* data, std::size_t size, std::int32_t* 
     meter.End();
 }
 
-void SortSuffixes(const std::uint8_t* data, std::size_t size, std::int32_t* sa, std::int32_t* rank,
-                  const SortProgressFn& progress) {
-    // The ranks take an eighth of the time: one write out of order per
-    // position, after the pages are touched in order (a piece at a time).
-    constexpr double kRankShare = 0.12, kTouchShare = 0.01;
-    SortProgressFn sorting;
-    if (progress) sorting = [&progress](double done) { progress(done < 1 ? (1 - kRankShare) * done : 1 - kRankShare); };
-    BuildSuffixArray(data, size, sa, sorting);
-    constexpr std::size_t kPiece = std::size_t(kTickMask) + 1;
-    for (std::size_t at = 0; at < size; at += kPiece) {
-        std::fill(rank + at, rank + std::min(size, at + kPiece), 0);
-        if (progress) progress(1 - kRankShare + kTouchShare * double(at) / double(size));
-    }
-    for (std::size_t r = 0; r < size; ++r) {
-        rank[std::size_t(sa[r])] = std::int32_t(r);
-        if (progress && (r & std::size_t(kTickMask)) == std::size_t(kTickMask))
-            progress(1 - kRankShare + kTouchShare + (kRankShare - kTouchShare) * double(r) / double(size));
-    }
-    if (progress) progress(1.0);
-}
-
 std::vector<std::int32_t> BuildSuffixArray(const std::uint8_t* data, std::size_t size) {
     std::vector<std::int32_t> sa(size);
     BuildSuffixArray(data, size, sa.data(), {});

@@ -22,8 +22,3 @@ std::vector<std::int32_t> BuildSuffixArray(const std::uint8_t* data, std::size_t
 // The same into sa[0, size), which needs no initial contents.
 void BuildSuffixArray(const std::uint8_t* data, std::size_t size, std::int32_t* sa,
                       const SortProgressFn& progress = {});
-
-// The suffix array into sa[0, size) and its inverse into rank[0, size):
-// rank[sa[r]] == r, where each suffix stands in the order.
-void SortSuffixes(const std::uint8_t* data, std::size_t size, std::int32_t* sa, std::int32_t* rank,
-                  const SortProgressFn& progress = {});

@@ -6,6 +6,7 @@
 #include "cover_finder.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "common_length.h"
 #include "suffix_array.h"
@@ -18,6 +19,40 @@ constexpr std::uint32_t kMinSeed = 16;
 // Growing a cover stops once its score (bytes that agree less bytes that
 // do not, since the seed) has fallen this far below its best.
 constexpr std::int32_t kSlack = 24;
+
+// Which kMinSeed-byte strings OLD holds, as bits set by their hash: a
+// string whose bit is clear is nowhere in OLD, and the binary search for
+// it (a cache miss at each level of the suffix array) is skipped. A bit
+// per byte of OLD at most, and never more than 16 MiB.
+class SeedFilter {
+public:
+    SeedFilter(const std::uint8_t* old, std::uint32_t oldSize) {
+        constexpr int kMaxBits = 27;
+        while (shift_ > 64 - kMaxBits && (std::uint64_t(1) << (64 - shift_)) < std::uint64_t(oldSize) * 8) --shift_;
+        words_.assign((std::size_t(1) << (64 - shift_)) / 64 + 1, 0);
+        for (std::uint32_t i = 0; i + kMinSeed <= oldSize; ++i) {
+            const std::uint64_t h = Hash(old + i);
+            words_[h >> 6] |= std::uint64_t(1) << (h & 63);
+        }
+    }
+
+    bool MayHold(const std::uint8_t* s) const {
+        const std::uint64_t h = Hash(s);
+        return words_[h >> 6] >> (h & 63) & 1;
+    }
+
+private:
+    std::uint64_t Hash(const std::uint8_t* s) const {
+        static_assert(kMinSeed == 16, "the hash reads two words");
+        std::uint64_t a, b;
+        std::memcpy(&a, s, 8);
+        std::memcpy(&b, s + 8, 8);
+        return ((a * 0x9E3779B97F4A7C15u) ^ (b * 0xC2B2AE3D27D4EB4Fu)) * 0x165667B19E3779F9u >> shift_;
+    }
+
+    int shift_ = 64 - 10;  // the hash keeps 64 - shift_ bits
+    std::vector<std::uint64_t> words_;
+};
 
 class OldIndex {
 public:
@@ -91,10 +126,11 @@ std::vector<Cover> FindCovers(const std::uint8_t* old, std::uint32_t oldSize, co
     std::vector<Cover> covers;
     if (oldSize < kMinSeed || newSize < kMinSeed) return covers;
     const OldIndex index(old, oldSize);
+    const SeedFilter filter(old, oldSize);
     std::uint32_t covered = 0;  // NEW's bytes below this are covered or passed
     for (std::uint32_t p = 0; p + kMinSeed <= newSize;) {
         std::uint32_t at = 0;
-        const std::uint32_t length = index.Longest(newData + p, newSize - p, at);
+        const std::uint32_t length = filter.MayHold(newData + p) ? index.Longest(newData + p, newSize - p, at) : 0;
         if (length < kMinSeed) {
             ++p;
             continue;

@@ -20,27 +20,33 @@ std::uint32_t AgreeLength(const std::uint8_t* data, std::uint32_t a, std::uint32
 MatchFinder::MatchFinder(const std::uint8_t* data, std::uint32_t oldSize, std::uint32_t newSize,
                          const std::function<void(double)>& progress)
     : data_(data), oldSize_(oldSize), total_(oldSize + newSize) {
-    // Setting OLD's places apart takes a thirtieth of the sort's time or less.
-    constexpr double kInsertShare = 0.03;
-    constexpr std::uint32_t kReportPlaces = 1u << 20;
+    // The pass over the order that sets OLD's places apart and ranks NEW's
+    // takes a tenth of the sort's time or less.
+    constexpr double kPassShare = 0.1;
+    constexpr std::uint32_t kReportRanks = 1u << 20;
     if (progress) progress(0);
     sa_.reset(new std::int32_t[total_]);
-    rank_.reset(new std::int32_t[total_]);
+    newRank_.reset(new std::int32_t[newSize]);
     SortProgressFn sorting;
-    if (progress) sorting = [&progress](double done) { progress((1 - kInsertShare) * done); };
-    SortSuffixes(data, total_, sa_.get(), rank_.get(), sorting);
+    if (progress) sorting = [&progress](double done) { progress((1 - kPassShare) * done); };
+    BuildSuffixArray(data, total_, sa_.get(), sorting);
     inserted_ = std::make_unique<RankSet>(std::max<std::uint32_t>(total_, 1));
-    while (next_ < oldSize) {
-        InsertUpTo(std::min(oldSize, next_ + kReportPlaces));
-        if (progress) progress(1 - kInsertShare + kInsertShare * double(next_) / double(oldSize));
+    for (std::uint32_t r = 0; r < total_; ++r) {
+        const std::uint32_t pos = std::uint32_t(sa_[r]);
+        if (pos < oldSize)
+            inserted_->Insert(r);
+        else
+            newRank_[pos - oldSize] = std::int32_t(r);
+        if (progress && (r + 1) % kReportRanks == 0) progress(1 - kPassShare + kPassShare * double(r) / double(total_));
     }
-    if (progress && oldSize == 0) progress(1);
+    next_ = oldSize;
+    if (progress) progress(1);
 }
 
 MatchFinder::~MatchFinder() = default;
 
 void MatchFinder::InsertUpTo(std::uint32_t g) {
-    for (; next_ < g; ++next_) inserted_->Insert(std::uint32_t(rank_[next_]));
+    for (; next_ < g; ++next_) inserted_->Insert(std::uint32_t(newRank_[next_ - oldSize_]));
 }
 
 // The parse mostly asks positions one after another, and each asks places
@@ -51,13 +57,13 @@ void MatchFinder::PrefetchAhead(std::uint32_t g) const {
     constexpr std::uint32_t kRanksAhead = 8, kTextAhead = 4;
     constexpr std::int64_t kReach = kNeighbours;
     if (g + kRanksAhead < total_) {
-        const std::int64_t r = rank_[g + kRanksAhead];
+        const std::int64_t r = newRank_[g + kRanksAhead - oldSize_];
         __builtin_prefetch(&sa_[std::max<std::int64_t>(r - kReach, 0)]);
         __builtin_prefetch(&sa_[std::min<std::int64_t>(r + kReach, total_ - 1)]);
         inserted_->Prefetch(std::uint32_t(r));
     }
     if (g + kTextAhead < total_) {
-        const std::int64_t r = rank_[g + kTextAhead];
+        const std::int64_t r = newRank_[g + kTextAhead - oldSize_];
         const std::int64_t from = std::max<std::int64_t>(r - kReach, 0),
                            to = std::min<std::int64_t>(r + kReach, total_ - 1);
         for (std::int64_t k = from; k <= to; ++k) __builtin_prefetch(data_ + sa_[k]);
@@ -68,7 +74,7 @@ void MatchFinder::Find(std::uint32_t p, std::uint32_t maxLength, std::vector<Can
     out.clear();
     const std::uint32_t g = oldSize_ + p;
     InsertUpTo(g);
-    const std::uint32_t r = std::uint32_t(rank_[g]);
+    const std::uint32_t r = std::uint32_t(newRank_[p]);
     PrefetchAhead(g);
     for (int side = 0; side < 2; ++side) {
         std::uint32_t cap = maxLength;

@@ -40,7 +40,9 @@ private:
 
     const std::uint8_t* data_;
     std::uint32_t oldSize_, total_;
-    std::unique_ptr<std::int32_t[]> sa_, rank_;  // not cleared: the sort writes them whole
+    std::unique_ptr<std::int32_t[]> sa_;       // the order of OLD||NEW's suffixes
+    std::unique_ptr<std::int32_t[]> newRank_;  // where each of NEW's suffixes stands in it
+    // (neither cleared: the sort and its pass write them whole)
     std::unique_ptr<RankSet> inserted_;
     std::uint32_t next_ = 0;  // positions below this are in the set
 };

@@ -164,7 +164,12 @@ TEST(PackerLeastSize, WindowsExecutableSlices) {
 
 TEST(PackerLimits, RefusesInputsTheHeaderCannotDescribe) {
     EXPECT_NO_THROW(RequirePackableSize(INT_MAX));
-    EXPECT_THROW(RequirePackableSize(std::uint64_t(INT_MAX) + 1), Exception);
+    try {
+        RequirePackableSize(std::uint64_t(INT_MAX) + 1);
+        ADD_FAILURE() << "no exception for INT_MAX + 1 bytes";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), "the input has 2147483648 bytes, more than a container holds (2147483647)");
+    }
     // Refused before any byte is read: the buffer is far smaller than claimed.
     const std::uint8_t one = 0;
     EXPECT_THROW(PackContainer(&one, std::size_t(INT_MAX) + 1), Exception);

@@ -15,7 +15,6 @@
 #include "packer_fixture.h"
 #include "patch_decode.h"
 #include "patch_encode.h"
-#include "patch_payload.h"
 #include "patch_set.h"
 #include "payload_checksum.h"
 #include "pe_resources.h"

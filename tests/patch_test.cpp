@@ -14,7 +14,6 @@
 #include "exceptions.h"
 #include "patch_decode.h"
 #include "patch_encode.h"
-#include "patch_encoder_messages.h"
 #include "patch_format.h"
 #include "step_coder.h"
 #include "step_reports.h"
@@ -186,7 +185,8 @@ TEST(PatchLimits, ABuildOverTheFormatsLimitIsRefused) {
             EncodePatch(&one, c.oldSize, &one, c.newSize);
             ADD_FAILURE() << "no exception for " << c.oldSize << " -> " << c.newSize;
         } catch (const Exception& e) {
-            EXPECT_EQ(e.Message(), FormatMessage1(patch_encoder_msg::kBuildTooLarge, std::to_string(over)));
+            EXPECT_EQ(e.Message(),
+                      "a build has " + std::to_string(over) + " bytes, more than a patch holds (1073741824)");
         }
     }
 }

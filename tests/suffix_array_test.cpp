@@ -8,6 +8,7 @@
 #include <set>
 #include <vector>
 
+#include "exceptions.h"
 #include "rank_set.h"
 #include "suffix_array.h"
 #include "test_inputs.h"
@@ -73,6 +74,19 @@ TEST(SuffixArray, ReportsItsProgressAndSortsTheSame) {
         EXPECT_GE(reports.front(), 0.0);
         EXPECT_EQ(reports.back(), 1.0);
         EXPECT_EQ(std::count(reports.begin(), reports.end(), 1.0), 1);
+    }
+}
+
+// An input the array's 32-bit positions cannot hold is refused before any of
+// its bytes are read (none are given here beyond the first).
+TEST(SuffixArray, RefusesAnInputOverItsPositionsLimit) {
+    const std::uint8_t one = 0;
+    std::int32_t sa = 0;
+    try {
+        BuildSuffixArray(&one, std::size_t(1) << 31, &sa);
+        ADD_FAILURE() << "no exception for 2^31 bytes";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), "the input has 2147483648 bytes, more than a suffix array holds (2147483647)");
     }
 }
 

@@ -31,6 +31,8 @@ inline constexpr int kHeaderSize = 16;
 inline constexpr int kTokenStreamLengthAt = 4;
 inline constexpr int kDecodedLengthAt = 8;
 inline constexpr std::uint8_t kSignature[2] = {'O', 'V'};
+// The most bytes a container holds: its header's lengths are signed 32-bit.
+inline constexpr std::int32_t kMaxDecodedLength = INT32_MAX;
 
 // The token forms.
 inline constexpr int kGroupTokens = 8;

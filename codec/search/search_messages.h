@@ -1,7 +1,8 @@
 // The search structures' failure texts (English, for the packer's users).
-// "%s" is the byte count.
+// The first "%s" is the byte count, the second the limit (filled from the
+// array's element type).
 #pragma once
 
 namespace search_msg {
-inline constexpr const char* kInputTooLarge = "the input has %s bytes, more than a suffix array holds (2147483647)";
+inline constexpr const char* kInputTooLarge = "the input has %s bytes, more than a suffix array holds (%s)";
 }  // namespace search_msg

@@ -8,6 +8,7 @@
 #include "suffix_array.h"
 
 #include <algorithm>
+#include <limits>
 #include <string>
 
 #include "exceptions.h"
@@ -219,8 +220,9 @@ private:
 }  // namespace
 
 void BuildSuffixArray(const std::uint8_t* data, std::size_t size, std::int32_t* sa, const SortProgressFn& progress) {
-    if (size >= (std::size_t(1) << 31))
-        throw Exception(FormatMessage1(search_msg::kInputTooLarge, std::to_string(size)));
+    if (size > std::size_t(std::numeric_limits<std::int32_t>::max()))
+        throw Exception(FormatMessage1(FormatMessage1(search_msg::kInputTooLarge, std::to_string(size)).c_str(),
+                                       std::to_string(std::numeric_limits<std::int32_t>::max())));
     const auto n = static_cast<std::int32_t>(size);
     SortMeter meter(progress, n);
     if (n == 1) sa[0] = 0;

@@ -1,12 +1,13 @@
-// Refusing and describing containers as unpack and info read them.
+// Refusing and describing containers as unpack and info read them, in the
+// packer's words; container_fit.h reads them.
 #include "container_report.h"
 
+#include <array>
 #include <cstdio>
 
-#include "file_kind.h"
+#include "container_fit.h"
 #include "message_format.h"
 #include "messages.h"
-#include "payload_format.h"
 
 namespace {
 
@@ -19,14 +20,15 @@ std::string Printable(std::uint8_t c) {
     return hex;
 }
 
-// bytes[from, to) in hex, one space apart; empty when all are zero.
-std::string NonZeroHex(const ByteVector& bytes, std::size_t from, std::size_t to) {
+// The bytes in hex, one space apart; empty when all are zero.
+template <std::size_t N>
+std::string NonZeroHex(const std::array<std::uint8_t, N>& bytes) {
     std::string text;
     bool any = false;
-    for (std::size_t i = from; i < to; ++i) {
+    for (std::size_t i = 0; i < N; ++i) {
         char hex[4];
         std::snprintf(hex, sizeof hex, "%02x", bytes[i]);
-        text += (i > from ? " " : "") + std::string(hex);
+        text += (i > 0 ? " " : "") + std::string(hex);
         any = any || bytes[i] != 0;
     }
     return any ? text : std::string();
@@ -50,21 +52,19 @@ void RequireContainer(const std::uint8_t* head, std::size_t headSize, std::uint6
 void ContainerInfo(CommandContext& c, const std::string& in, const ByteVector& head, std::uint64_t size) {
     const ContainerFit fit = FitAsContainer(head.data(), head.size(), size);
     if (fit == ContainerFit::kNone) throw Exception(m::kNeither);
-    const payload::Header header = payload::Header::Read(head.data());
-    const std::int64_t n = header.tokenStreamLength, l = header.decodedLength;
+    const ContainerHeaderView view = ViewContainerHeader(head.data(), size);
+    const std::int64_t n = view.header.tokenStreamLength, l = view.header.decodedLength;
     c.out << FormatText(m::kInfoContainer, in)
-          << FormatText(m::kInfoSignature, Printable(header.signature[0]) + Printable(header.signature[1]))
+          << FormatText(m::kInfoSignature, Printable(view.header.signature[0]) + Printable(view.header.signature[1]))
           << FormatText(m::kInfoTokens, Signed(n)) << FormatText(m::kInfoDecoded, Signed(l))
           << FormatText(m::kInfoFileSize, Grouped(size));
     if (l > 0) c.out << FormatText(m::kInfoRatio, Percent(double(n) + payload::kHeaderSize, double(l)));
-    if (header.signature[0] != payload::kSignature[0] || header.signature[1] != payload::kSignature[1])
-        c.out << m::kInfoOtherSignature;
-    if (const std::string unused = NonZeroHex(head, 2, 4); !unused.empty())
+    if (view.otherSignature) c.out << m::kInfoOtherSignature;
+    if (const std::string unused = NonZeroHex(view.unused); !unused.empty())
         c.out << FormatText(m::kInfoUnusedBytes, unused);
-    if (const std::string reserved = NonZeroHex(head, 12, 16); !reserved.empty())
+    if (const std::string reserved = NonZeroHex(view.zero); !reserved.empty())
         c.out << FormatText(m::kInfoReservedBytes, reserved);
     if (l < 0) c.out << m::kInfoNegativeLength;
     if (fit == ContainerFit::kDamaged) RequireContainer(head.data(), head.size(), size);
-    if (const std::uint64_t after = size - payload::kHeaderSize - std::uint64_t(n); after > 0)
-        c.out << FormatText(m::kInfoTrailingBytes, Grouped(after));
+    if (view.trailing > 0) c.out << FormatText(m::kInfoTrailingBytes, Grouped(view.trailing));
 }

@@ -1,6 +1,6 @@
 // A file that unpack and info take as a container: refused with one line
-// when it is not one by file_kind.h's rule, and described by info with what
-// about it the packer would not have written.
+// when it is not one by container_fit.h's rule, and described by info with
+// what about it the packer would not have written.
 #pragma once
 
 #include <cstddef>

@@ -1,11 +1,7 @@
-// SHA-256 digests of bytes in memory, and their text.
+// The text of SHA-256 and CRC-32 digests.
 #include "digest_text.h"
 
-Sha256Digest Sha256Of(const void* data, std::size_t size) {
-    Sha256Digest digest;
-    Sha256(data, size, digest.data());
-    return digest;
-}
+#include <cstdio>
 
 std::string HexDigest(const Sha256Digest& digest) {
     static constexpr char kDigits[] = "0123456789abcdef";
@@ -15,5 +11,11 @@ std::string HexDigest(const Sha256Digest& digest) {
         text += kDigits[b >> 4];
         text += kDigits[b & 15];
     }
+    return text;
+}
+
+std::string CrcText(std::uint32_t crc) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%08x", crc);
     return text;
 }

@@ -1,15 +1,12 @@
-// SHA-256 digests as the packer prints them: 64 lowercase hex digits, the
-// form sha256sum prints. The hash itself is codec/hash's.
+// Digests as the packer prints them: a SHA-256 as 64 lowercase hex digits,
+// the form sha256sum prints, and a CRC-32 as 8. The digests themselves are
+// publish's (build_digest.h).
 #pragma once
 
-#include <array>
-#include <cstddef>
 #include <cstdint>
 #include <string>
 
-#include "sha256.h"
+#include "build_digest.h"
 
-using Sha256Digest = std::array<std::uint8_t, kSha256DigestSize>;
-
-Sha256Digest Sha256Of(const void* data, std::size_t size);
 std::string HexDigest(const Sha256Digest& digest);
+std::string CrcText(std::uint32_t crc);

@@ -6,14 +6,16 @@
 #include "authenticode.h"
 #include "banner_text.h"
 #include "carried_build.h"
+#include "carried_patch_set.h"
 #include "command_context.h"
 #include "container_report.h"
+#include "digest_text.h"
 #include "encoder.h"
 #include "file_kind.h"
 #include "file_system.h"
 #include "message_format.h"
 #include "messages.h"
-#include "patch_payload.h"
+#include "payload_fault.h"
 #include "payload_format.h"
 #include "setup_contents.h"
 #include "setup_file.h"
@@ -70,18 +72,20 @@ std::string Heading(const Template<3>& pattern, const std::string& in, const Byt
 }
 
 void PatchSetupInfo(CommandContext& c, const std::string& in, const ByteVector& image, const SetupContents& contents) {
-    const payload::PatchSet set = ReadCarriedPatchSet(contents);
+    payload::PatchSet set;
+    RequireIntactPayload(ReadCarriedPatchSet(contents, set));
     DigestStream discard;
-    const BuildDigest build = PatchTarget(contents, set, discard);
+    BuildDigest build;
+    RequireIntactPayload(PatchTarget(contents, set, discard, build));
     const std::string bases = Counted(set.bases.size(), m::kEarlierBuild, m::kEarlierBuilds);
     c.out << Heading(m::kInfoSetup, in, image, contents) << FormatText(m::kInfoBuild, Grouped(build.size))
           << FormatText(contents.hasContainer ? m::kInfoCrcChecked : m::kInfoCrcRecordOnly, CrcText(build.crc32))
-          << FormatText(m::kInfoSha256, build.sha256)
+          << FormatText(m::kInfoSha256, HexDigest(build.sha256))
           << FormatText(set.version == payload::kPatchSetVersion1 ? m::kInfoPatchesUnchecked : m::kInfoPatches, bases,
                         Grouped(contents.patchSet.size()));
     for (std::size_t i = 0; i < set.bases.size(); ++i)
         c.out << FormatText(m::kInfoBase, LabelNumber(i + 1, m::kBaseLabel), Grouped(set.bases[i].identity.size),
-                            Grouped(set.bases[i].patchSize), HexOf(set.bases[i].identity));
+                            Grouped(set.bases[i].patchSize), HexDigest(Sha256Of(set.bases[i].identity)));
     if (contents.hasContainer)
         c.out << FormatText(m::kInfoCarried, Grouped(contents.container.size()),
                             Percent(double(contents.container.size()), double(build.size)));
@@ -97,9 +101,10 @@ void SetupInfo(CommandContext& c, const std::string& in, const ByteVector& image
                           << SignedAndKit(image, contents));
     if (contents.hasPatchSet) return PatchSetupInfo(c, in, image, contents);
     DigestStream discard;
-    const BuildDigest build = DecodeCarried(contents, discard);
+    BuildDigest build;
+    RequireIntactPayload(DecodeCarried(contents, discard, build));
     c.out << Heading(m::kInfoSetup, in, image, contents) << FormatText(m::kInfoBuild, Grouped(build.size))
-          << FormatText(m::kInfoCrcChecked, CrcText(build.crc32)) << FormatText(m::kInfoSha256, build.sha256)
+          << FormatText(m::kInfoCrcChecked, CrcText(build.crc32)) << FormatText(m::kInfoSha256, HexDigest(build.sha256))
           << FormatText(m::kInfoCarried, Grouped(contents.container.size()),
                         build.size ? Percent(double(contents.container.size()), double(build.size)) : m::kNoRatio)
           << SignedAndKit(image, contents) << BannerInfo(contents);

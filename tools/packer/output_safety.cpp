@@ -4,10 +4,14 @@
 
 #include <filesystem>
 
+#include "encoder.h"
+#include "file_kind_text.h"
 #include "message_format.h"
 #include "messages.h"
 
 namespace {
+
+constexpr std::size_t kStartRead = 4096;
 
 // The folder a path names its file in ("." when it names none).
 std::string FolderOf(const std::string& path) {
@@ -25,6 +29,17 @@ bool SameFile(const Named& a, const Named& b) {
     const FileIdentity pa = ParentOf(a.path), pb = ParentOf(b.path);
     return pa.exists && pb.exists && pa.device == pb.device && pa.index == pb.index &&
            std::filesystem::u8path(a.path).filename() == std::filesystem::u8path(b.path).filename();
+}
+
+// The kind of an existing file: its start is read, and the whole of it
+// when it may be a program. Throws FileError.
+FileKind KindOfFile(const std::string& path) {
+    InputFile file(path);
+    ByteVector start(kStartRead);
+    start.resize(file.Read(start.data(), start.size()));
+    file.Check();
+    if (MayBeProgram(start)) return KindOf(ReadToEnd(file, RequirePackableSize, std::move(start)));
+    return KindOfStart(start.data(), start.size(), file.Regular() ? file.Size() : start.size());
 }
 
 }  // namespace

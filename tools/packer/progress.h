@@ -9,7 +9,7 @@
 #include "command_context.h"
 #include "encoder.h"
 #include "file_system.h"
-#include "patch_payload.h"
+#include "patch_set_making.h"
 
 // The whole input `path`, read to its end (ReadWholeFile).
 ByteVector ReadShowingProgress(CommandContext& c, const std::string& path, SizeCheck check);

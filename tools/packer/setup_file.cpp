@@ -1,10 +1,11 @@
-// Telling a SETUP.exe and a SETUP stub from other programs.
+// Refusing, in the packer's words, an image that is not a SETUP.exe or a
+// SETUP stub (file_kind.h tells which it is).
 #include "setup_file.h"
 
 #include "exceptions.h"
+#include "file_kind.h"
 #include "message_format.h"
 #include "messages.h"
-#include "setup_image.h"
 
 SetupContents ReadSetupOrStub(const ByteVector& image) {
     SetupContents contents;
@@ -13,9 +14,16 @@ SetupContents ReadSetupOrStub(const ByteVector& image) {
     } catch (const PeError& e) {
         throw Exception(FormatText(packer_msg::kNeitherBecause, e.Message()));
     }
-    const bool program = IsWindowsProgram(image);
-    if (contents.HasPayload() || (contents.hasForms && program)) return contents;
-    throw Exception(FormatText(packer_msg::kIsOtherProgram, program ? packer_msg::kKindProgram : packer_msg::kKindDll));
+    switch (KindOfImage(image, contents)) {
+    case ImageKind::kSetup:
+    case ImageKind::kStub:
+        return contents;
+    case ImageKind::kProgram:
+        throw Exception(FormatText(packer_msg::kIsOtherProgram, packer_msg::kKindProgram));
+    case ImageKind::kDll:
+        break;
+    }
+    throw Exception(FormatText(packer_msg::kIsOtherProgram, packer_msg::kKindDll));
 }
 
 void RequirePayload(const SetupContents& contents) {

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <string>
 
-#include "carried_build.h"
+#include "build_digest.h"
 
 struct SetupMade {
     std::string out, payload;       // the paths given

@@ -3,8 +3,10 @@
 // it from one of its bases (--from). Ends with one line: the output and its
 // size.
 #include "carried_build.h"
+#include "carried_patch_set.h"
 #include "command_context.h"
 #include "command_output.h"
+#include "container_fit.h"
 #include "container_report.h"
 #include "decoder.h"
 #include "encoder.h"
@@ -12,7 +14,7 @@
 #include "message_format.h"
 #include "messages.h"
 #include "output_safety.h"
-#include "patch_payload.h"
+#include "payload_fault.h"
 #include "payload_format.h"
 #include "resumed_input.h"
 #include "setup_file.h"
@@ -85,15 +87,20 @@ std::uint64_t UnpackFile(CommandContext& c, const std::string& in, const std::st
     if (from.empty() || !contents.hasPatchSet) {
         if (!from.empty()) throw Exception(packer_msg::kFromNeedsPatches);
         if (!contents.hasContainer) throw Exception(packer_msg::kNoWholeBuild);
-        return DecodeInto(c, in, out, [&](TStream& writer) { DecodeCarried(contents, writer); });
+        return DecodeInto(c, in, out, [&](TStream& writer) {
+            BuildDigest build;
+            RequireIntactPayload(DecodeCarried(contents, writer, build));
+        });
     }
-    const payload::PatchSet set = ReadCarriedPatchSet(contents);
+    payload::PatchSet set;
+    RequireIntactPayload(ReadCarriedPatchSet(contents, set));
     c.file = from;
     const ByteVector old = ReadWholeFile(from, RequirePackableSize);
     const int index = BaseIndex(set, old);
     if (index < 0) throw Exception(FormatText(packer_msg::kNotABase, in));
     c.file = in;
-    const ByteVector fresh = RebuildFromBase(set, contents, std::size_t(index), old);
+    ByteVector fresh;
+    RequireIntactPayload(RebuildFromBase(set, contents, std::size_t(index), old, fresh));
     WriteOutputs(c, {{out, fresh}});
     return fresh.size();
 }

@@ -7,14 +7,14 @@
 // --signed makes an unsigned one fail too.
 #include "authenticode.h"
 #include "carried_build.h"
+#include "carried_patch_set.h"
 #include "command_context.h"
 #include "container_report.h"
+#include "digest_text.h"
 #include "encoder.h"
-#include "file_kind.h"
 #include "file_system.h"
 #include "message_format.h"
 #include "messages.h"
-#include "patch_payload.h"
 #include "payload_fault.h"
 #include "payload_format.h"
 #include "setup_file.h"
@@ -25,12 +25,12 @@ namespace m = packer_msg;
 
 [[noreturn]] void OtherBuild(const std::string& game, const BuildDigest& carried, const BuildDigest& given) {
     throw DetailedFailure(FormatText(m::kOtherBuild, game),
-                          FormatText(m::kCarriedLine, Grouped(carried.size), carried.sha256) +
-                              FormatText(m::kGivenLine, Grouped(given.size), given.sha256));
+                          FormatText(m::kCarriedLine, Grouped(carried.size), HexDigest(carried.sha256)) +
+                              FormatText(m::kGivenLine, Grouped(given.size), HexDigest(given.sha256)));
 }
 
 std::string Verified(const std::string& setup, const std::string& game, const BuildDigest& build) {
-    return FormatText(m::kVerified, setup, game, Grouped(build.size), build.sha256);
+    return FormatText(m::kVerified, setup, game, Grouped(build.size), HexDigest(build.sha256));
 }
 
 // A file given as GAME.EXE or --from: read whole, named in a failure.
@@ -51,9 +51,11 @@ ByteVector ReadGiven(CommandContext& c, const std::string& path) {
 // patch, and one per file that is none of them.
 void VerifyPatched(CommandContext& c, const std::string& setup, const std::string& game,
                    const std::vector<std::string>& from, const SetupContents& contents, const ByteVector& expected) {
-    const payload::PatchSet set = ReadCarriedPatchSet(contents);
+    payload::PatchSet set;
+    RequireIntactPayload(ReadCarriedPatchSet(contents, set));
     DigestStream compare(nullptr, &expected);
-    const BuildDigest target = PatchTarget(contents, set, compare);
+    BuildDigest target;
+    RequireIntactPayload(PatchTarget(contents, set, compare, target));
     const BuildDigest given = DigestOf(expected);
     std::vector<const std::string*> appliedFrom(set.bases.size(), nullptr);
     std::vector<const std::string*> wholeFor;
@@ -66,13 +68,13 @@ void VerifyPatched(CommandContext& c, const std::string& setup, const std::strin
             continue;
         }
         c.file = setup;
-        const ByteVector rebuilt = RebuildFromBase(set, contents, std::size_t(base), old);
+        ByteVector rebuilt;
+        RequireIntactPayload(RebuildFromBase(set, contents, std::size_t(base), old, rebuilt));
         if (rebuilt != expected) OtherBuild(game, DigestOf(rebuilt), given);
         appliedFrom[std::size_t(base)] = &path;
     }
     c.file = setup;
-    if (given.size != target.size || given.sha256 != target.sha256 ||
-        (contents.hasContainer && !compare.SameAsExpected()))
+    if (!given.SameBuild(target) || (contents.hasContainer && !compare.SameAsExpected()))
         OtherBuild(game, target, given);
     if (given.crc32 != target.crc32) RequireIntactPayload(payload::PayloadResult::kRecordOfOther);
     c.out << Verified(setup, game, target);
@@ -93,7 +95,8 @@ void VerifyFull(CommandContext& c, const std::string& setup, const std::string& 
     for (const std::string& path : from) ReadGiven(c, path);
     c.file = setup;
     DigestStream compare(nullptr, &expected);
-    const BuildDigest carried = DecodeCarried(contents, compare);
+    BuildDigest carried;
+    RequireIntactPayload(DecodeCarried(contents, compare, carried));
     if (!compare.SameAsExpected()) OtherBuild(game, carried, DigestOf(expected));
     c.out << Verified(setup, game, carried);
     for (const std::string& path : from) c.out << FormatText(m::kVerifiedWholeForAny, path, game);

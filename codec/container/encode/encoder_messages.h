@@ -1,8 +1,9 @@
-// The encoder's failure texts (English, for the packer's users). "%s" is the
-// byte count.
+// The encoder's failure texts (English, for the packer's users). The first
+// "%s" is the byte count, a second the limit (filled from the format's
+// constant).
 #pragma once
 
 namespace encoder_msg {
-inline constexpr const char* kInputTooLarge = "the input has %s bytes, more than a container holds (2147483647)";
+inline constexpr const char* kInputTooLarge = "the input has %s bytes, more than a container holds (%s)";
 inline constexpr const char* kTokenStreamTooLong = "the token stream would take %s bytes, more than a container holds";
 }  // namespace encoder_msg

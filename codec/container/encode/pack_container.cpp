@@ -15,6 +15,7 @@
 #include "invert_in_place.h"
 #include "large_buffer.h"
 #include "match_and_parse.h"
+#include "payload_format.h"
 #include "suffix_array.h"
 #include "token_writer.h"
 
@@ -26,8 +27,9 @@ constexpr double kSortShare = 0.88;
 }  // namespace
 
 void RequirePackableSize(std::uint64_t size) {
-    if (size > std::uint64_t(INT_MAX))
-        throw Exception(FormatMessage1(encoder_msg::kInputTooLarge, std::to_string(size)));
+    if (size > std::uint64_t(payload::kMaxDecodedLength))
+        throw Exception(FormatMessage1(FormatMessage1(encoder_msg::kInputTooLarge, std::to_string(size)).c_str(),
+                                       std::to_string(payload::kMaxDecodedLength)));
 }
 
 std::vector<std::uint8_t> PackContainer(const std::uint8_t* data, std::size_t size, ProgressFn progress) {

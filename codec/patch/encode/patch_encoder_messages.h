@@ -1,7 +1,8 @@
-// The patch encoder's failure texts (English, for the packer's users). "%s"
-// is the byte count.
+// The patch encoder's failure texts (English, for the packer's users). The
+// first "%s" is the byte count, the second the limit (filled from the
+// format's constant).
 #pragma once
 
 namespace patch_encoder_msg {
-inline constexpr const char* kBuildTooLarge = "a build has %s bytes, more than a patch holds (1073741824)";
+inline constexpr const char* kBuildTooLarge = "a build has %s bytes, more than a patch holds (%s)";
 }  // namespace patch_encoder_msg

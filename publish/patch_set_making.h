@@ -1,0 +1,21 @@
+// The patch set a patch SETUP.exe carries, made: a patch from each earlier
+// build to the new one by the patch encoder, each base named by its
+// identity.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "patch_encode.h"
+
+// Told, now and then, the index of the base being patched from, the step
+// of making its patch and the share of that step done (PatchOptions).
+using BaseProgressFn = std::function<void(std::size_t base, PatchStep step, double done)>;
+
+// The set of patches turning each of `bases` into `fresh`, in their order.
+// Every build is at most patchfmt::kMaxSize bytes (the caller checks).
+std::vector<std::uint8_t> MakePatchSet(const std::vector<std::uint8_t>& fresh,
+                                       const std::vector<std::vector<std::uint8_t>>& bases,
+                                       const BaseProgressFn& progress = {});

@@ -1,0 +1,8 @@
+// The kinds of file (file_kind.h) in the packer's words, each named one way
+// in every message.
+#pragma once
+
+#include "file_kind.h"
+
+// The kind's name in messages ("a container"); kOther has none (empty).
+const char* KindName(FileKind kind);

@@ -129,7 +129,7 @@ TEST(ExeStageLarge, BuildsAreCodedOnceAsTheStagesShareDecides) {
     longOld.resize(old.size() * 401);
     longNew.resize(now.size() + old.size() * 400);
     const Bytes once = Encode(longOld, longNew, ExeStage::kAuto, 0), on = Encode(longOld, longNew, ExeStage::kOn);
-    EXPECT_EQ(once, Encode(longOld, longNew, ExeStage::kOff));
+    EXPECT_EQ(once, Encode(longOld, longNew, ExeStage::kOff, 0));
     // Sorted while the stage was planned, it still reports its steps in order.
     StepReports<PatchStep> steps;
     PatchOptions options;

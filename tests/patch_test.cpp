@@ -174,6 +174,28 @@ TEST(PatchProgress, ReportsEachStepAndLeavesThePatchAlone) {
     EXPECT_GE(counts[2], 8u);
 }
 
+// A large pair is parsed in two halves side by side, the second half's
+// steps coded after the first's in the first's registers. NEW is rebuilt
+// across the seam too (a relinked block straddles it, so the steps there
+// copy from both halves), the patch is within a fraction of a percent of
+// the one parsed in one pass, and the coding is still reported to its end.
+TEST(PatchHalves, ALargePairParsedInTwoHalvesRebuildsNew) {
+    const Bytes old = Code(1500000, 8);
+    const Bytes now = Relinked(old, 750000 - 200, 400);
+    PatchOptions halves;
+    halves.bothWaysLimit = 0;  // every pair is large
+    StepReports<PatchStep> steps;
+    halves.progress = [&steps](PatchStep step, double done) { steps.Add(step, done); };
+    const Bytes patch = EncodePatch(old.data(), old.size(), now.data(), now.size(), halves);
+    Bytes result;
+    ASSERT_TRUE(Apply(old, patch, now.size(), &result));
+    EXPECT_EQ(result, now);
+    const Bytes onePass = Encode(old, now);
+    EXPECT_NE(patch, onePass);
+    EXPECT_LE(patch.size(), onePass.size() + onePass.size() / 200 + 64);
+    EXPECT_EQ(steps.Check({PatchStep::kAnalysing, PatchStep::kSorting, PatchStep::kCoding}).size(), 3u);
+}
+
 // A build over the format's limit is refused with the encoder's text before
 // any of its bytes are read (none are given here beyond the first).
 TEST(PatchLimits, ABuildOverTheFormatsLimitIsRefused) {

@@ -22,6 +22,10 @@ RankSet::RankSet(std::size_t bound) {
     for (int k = 0, at = 0; k < levels_; at += int(sizes[k]), ++k) level_[k] = words_.data() + at;
 }
 
+RankSet::RankSet(const RankSet& other) : words_(other.words_), levels_(other.levels_) {
+    for (int k = 0; k < levels_; ++k) level_[k] = words_.data() + (other.level_[k] - other.words_.data());
+}
+
 void RankSet::Insert(std::uint32_t x) {
     for (int k = 0; k < levels_; ++k) {
         std::uint64_t& word = level_[k][x >> 6];

@@ -10,7 +10,7 @@
 class RankSet {
 public:
     explicit RankSet(std::size_t bound);
-    RankSet(const RankSet&) = delete;  // level_ points into words_
+    RankSet(const RankSet& other);  // level_ points into words_
     RankSet& operator=(const RankSet&) = delete;
 
     void Insert(std::uint32_t x);

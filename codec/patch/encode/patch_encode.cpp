@@ -1,7 +1,8 @@
 // The patch encoder: OLD (or OLD', relocated by the reference stage) and NEW
-// sorted, then NEW parsed and coded (patch_parser.h), plain and over covers
-// side by side on two cores; small pairs over OLD and OLD' both, large ones
-// over the one the stage's share picks.
+// sorted, then NEW parsed and coded (stream_coding.h), plain and over covers:
+// small pairs side by side on two cores and over OLD and OLD' both; large
+// ones over the OLD the stage's share picks, one form after the other, each
+// parsed in halves on two cores.
 #include "patch_encode.h"
 
 #include <algorithm>
@@ -14,17 +15,14 @@
 #include "exe_plan.h"
 #include "patch_encoder_messages.h"
 #include "patch_match_finder.h"
-#include "patch_parser.h"
 #include "run_together.h"
 #include "step_coder.h"
+#include "stream_coding.h"
 
 namespace patchenc {
 namespace {
 
 using namespace patchfmt;
-
-constexpr std::uint32_t kRefreshSteps = 128;        // steps coded between refreshes of the cached prices
-constexpr std::uint32_t kProgressBytes = 1u << 14;  // NEW's bytes coded between progress reports
 
 using StepProgressFn = std::function<void(PatchStep step, double done)>;
 
@@ -45,50 +43,19 @@ struct Sorted {
     std::unique_ptr<MatchFinder> finder;
 };
 
-// The coded stream of NEW (or of D, with the covers after its steps), after
-// the given start, reporting the coding step.
-std::vector<std::uint8_t> Parse(Sorted& sorted, const PatchOptions& options, std::vector<std::uint8_t> out,
-                                const StepProgressFn& progress, const std::vector<Cover>* covers) {
-    const Text& text = sorted.text;
-    MatchFinder& finder = *sorted.finder;
-    auto coder = std::make_unique<StepCoder>(text, out);
-    if (progress) progress(PatchStep::kCoding, 0);
-    Parser parser(text, *coder, finder, std::max<std::uint32_t>(options.niceLength, patchfmt::kMinMatch + 1));
-    Registers regs;
-    regs.anchor = text.oldSize;
-    std::vector<Step> steps;
-    std::uint32_t since = 0, reported = 0;
-    for (std::uint32_t p = 0; p < text.newSize;) {
-        parser.Window(p, regs, steps);
-        for (const Step& step : steps) {
-            coder->Encode(step, p, regs);
-            p += step.length;
-        }
-        if (progress && p - reported >= kProgressBytes) {
-            progress(PatchStep::kCoding, double(p) / text.newSize);
-            reported = p;
-        }
-        since += std::uint32_t(steps.size());
-        if (since >= kRefreshSteps) {
-            coder->RefreshPrices();
-            since = 0;
-        }
-    }
-    if (covers) coder->EncodeCovers(*covers);
-    coder->Flush();
-    if (progress) progress(PatchStep::kCoding, 1);
-    return out;
-}
-
 // The coded stream of NEW over old (OLD or OLD'), after the given start; of
 // D with covers.
 std::vector<std::uint8_t> CodeForm(const std::uint8_t* old, std::size_t oldSize, const std::uint8_t* newData,
-                                   std::size_t newSize, const PatchOptions& options, std::vector<std::uint8_t> out,
-                                   const StepProgressFn& progress, const std::vector<Cover>* covers = nullptr) {
-    std::function<void(double)> sorting;
-    if (progress) sorting = [&progress](double done) { progress(PatchStep::kSorting, done); };
+                                   std::size_t newSize, const PatchOptions& options, ParseRun run,
+                                   std::vector<std::uint8_t> out, const StepProgressFn& progress,
+                                   const std::vector<Cover>* covers = nullptr) {
+    std::function<void(double)> sorting, coding;
+    if (progress) {
+        sorting = [&progress](double done) { progress(PatchStep::kSorting, done); };
+        coding = [&progress](double done) { progress(PatchStep::kCoding, done); };
+    }
     Sorted sorted(old, oldSize, newData, newSize, options.pb, sorting);
-    return Parse(sorted, options, std::move(out), progress, covers);
+    return CodeStream(sorted.text, *sorted.finder, options.niceLength, run, std::move(out), coding, covers);
 }
 
 // Where a coding stands, for reporting two as one: its step's number, then
@@ -158,26 +125,29 @@ void RunInTurn(const std::function<void(const StepProgressFn&)>& first,
 
 // NEW over old both as it is and with covers: the smaller patch. Side by
 // side on two cores, or for a large pair one after the other, each in the
-// memory of one. A pair with no covers is coded once.
+// memory of one and each parsed in halves on two cores. A pair with no
+// covers is coded once.
 std::vector<std::uint8_t> Code(const std::uint8_t* old, std::size_t oldSize, const std::uint8_t* newData,
                                std::size_t newSize, const PatchOptions& options, std::vector<std::uint8_t> start,
                                const StepProgressFn& progress) {
+    const bool large = oldSize + newSize > options.bothWaysLimit;
+    const ParseRun run = large ? ParseRun::kHalves : ParseRun::kOnePass;
     if (progress) progress(PatchStep::kSorting, 0);
     const std::vector<Cover> covers = FindCovers(old, std::uint32_t(oldSize), newData, std::uint32_t(newSize));
-    if (covers.empty()) return CodeForm(old, oldSize, newData, newSize, options, std::move(start), progress);
+    if (covers.empty()) return CodeForm(old, oldSize, newData, newSize, options, run, std::move(start), progress);
     std::vector<std::uint8_t> covered = start, plain;
     Header header;
     header.Read(covered.data());
     header.version = WithCovers(header.version);
     header.Write(covered.data());
     const auto codePlain = [&](const StepProgressFn& p) {
-        plain = CodeForm(old, oldSize, newData, newSize, options, std::move(start), p);
+        plain = CodeForm(old, oldSize, newData, newSize, options, run, std::move(start), p);
     };
     const auto codeCovered = [&](const StepProgressFn& p) {
         const std::vector<std::uint8_t> difference = Difference(old, newData, std::uint32_t(newSize), covers);
-        covered = CodeForm(old, oldSize, difference.data(), newSize, options, std::move(covered), p, &covers);
+        covered = CodeForm(old, oldSize, difference.data(), newSize, options, run, std::move(covered), p, &covers);
     };
-    if (oldSize + newSize > options.bothWaysLimit)
+    if (large)
         RunInTurn(codePlain, codeCovered, progress);
     else
         RunTwo(codePlain, codeCovered, progress);

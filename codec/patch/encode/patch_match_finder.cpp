@@ -43,6 +43,17 @@ MatchFinder::MatchFinder(const std::uint8_t* data, std::uint32_t oldSize, std::u
     if (progress) progress(1);
 }
 
+MatchFinder::MatchFinder(const MatchFinder& first, std::uint32_t p)
+    : data_(first.data_),
+      oldSize_(first.oldSize_),
+      total_(first.total_),
+      sa_(first.sa_),
+      newRank_(first.newRank_),
+      inserted_(std::make_unique<RankSet>(*first.inserted_)),
+      next_(first.next_) {
+    InsertUpTo(oldSize_ + p);
+}
+
 MatchFinder::~MatchFinder() = default;
 
 void MatchFinder::InsertUpTo(std::uint32_t g) {

@@ -25,6 +25,12 @@ public:
     // now and then the share of the finder made, 0 to 1, rising.
     MatchFinder(const std::uint8_t* data, std::uint32_t oldSize, std::uint32_t newSize,
                 const std::function<void(double)>& progress = {});
+    // A finder over the same sort that asks NEW's positions from p on, for
+    // a parse of NEW's later part on another thread: its candidates are
+    // OLD and NEW's positions before the one asked, as for `first`, which
+    // it shares the sort with and must not outlive. Made before `first`
+    // asks any position.
+    MatchFinder(const MatchFinder& first, std::uint32_t p);
     ~MatchFinder();
 
     // Up to 2 * kNeighbours matches at NEW position p of at least kMinMatch
@@ -40,8 +46,8 @@ private:
 
     const std::uint8_t* data_;
     std::uint32_t oldSize_, total_;
-    std::unique_ptr<std::int32_t[]> sa_;       // the order of OLD||NEW's suffixes
-    std::unique_ptr<std::int32_t[]> newRank_;  // where each of NEW's suffixes stands in it
+    std::shared_ptr<std::int32_t[]> sa_;       // the order of OLD||NEW's suffixes
+    std::shared_ptr<std::int32_t[]> newRank_;  // where each of NEW's suffixes stands in it
     // (neither cleared: the sort and its pass write them whole)
     std::unique_ptr<RankSet> inserted_;
     std::uint32_t next_ = 0;  // positions below this are in the set

@@ -123,7 +123,7 @@ INSTANTIATE_TEST_SUITE_P(Releases, ExeStageRelease,
 // steps are reported as one patch's.
 TEST(ExeStageLarge, BuildsAreCodedOnceAsTheStagesShareDecides) {
     const Bytes old = testpe::Build({false, 20, -1, 0, 3}), now = testpe::Build({false, 20, 5, 37, 3});
-    EXPECT_EQ(Encode(old, now, ExeStage::kAuto, 0), Encode(old, now, ExeStage::kOn));
+    EXPECT_EQ(Encode(old, now, ExeStage::kAuto, 0), Encode(old, now, ExeStage::kOn, 0));
 
     Bytes longOld = old, longNew = now;
     longOld.resize(old.size() * 401);

@@ -237,6 +237,33 @@ TEST(PatchCovers, AddressesMovedAlikeAreCodedOverCovers) {
     EXPECT_TRUE(patchfmt::HasCovers(Encode(Records(300, 0), MovedAndChanged(300)).at(3) >> 4));
 }
 
+// A large pair is coded in one form only, as the share of NEW its covers
+// hold says: the cover form where they hold all of it, the plain form where
+// a third of NEW is new (both forms are made only between the two shares).
+TEST(PatchCovers, ALargePairIsCodedInTheFormItsCoversShareSays) {
+    Bytes halfNew = Records(1024, 0x30);
+    const Bytes fresh = Random(halfNew.size() / 2, 9);
+    halfNew.insert(halfNew.begin() + std::ptrdiff_t(halfNew.size() / 2), fresh.begin(), fresh.end());
+    const struct {
+        const char* name;
+        Bytes old, now;
+        bool covers;
+    } cases[] = {
+        {"all covered", Records(1024, 0), Records(1024, 0x30), true},
+        {"a third new", Records(1024, 0), halfNew, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PatchOptions large;
+        large.bothWaysLimit = 0;
+        const Bytes patch = EncodePatch(c.old.data(), c.old.size(), c.now.data(), c.now.size(), large);
+        EXPECT_EQ(patchfmt::HasCovers(patch.at(3) >> 4), c.covers);
+        Bytes result;
+        ASSERT_TRUE(Apply(c.old, patch, c.now.size(), &result));
+        EXPECT_EQ(result, c.now);
+    }
+}
+
 // Damage to the patch of a relinked build and to one of moved addresses,
 // which is made with covers.
 class PatchDamage : public ::testing::TestWithParam<bool> {

@@ -123,9 +123,27 @@ void RunInTurn(const std::function<void(const StepProgressFn&)>& first,
     second(secondProgress);
 }
 
-// NEW over old both as it is and with covers: the smaller patch. Side by
-// side on two cores, or for a large pair one after the other, each in the
-// memory of one and each parsed in halves on two cores. A pair with no
+// The forms a large pair is coded in, by the share of NEW its covers hold.
+// Where they hold nearly all of it the builds are one source built twice
+// (other options, another runtime), NEW less OLD repeats, and the cover
+// form was a fifth to a quarter smaller on the pairs measured (libraries
+// of 9 to 24 MB with debug information, 93 to 99 % covered). Where they
+// hold less the builds are releases apart, and the plain form was 5 to
+// 18 % smaller (Wine's libraries and its data from one release to a later
+// one, 53 to 79 % covered). Between the two, both forms are made.
+enum class Forms { kPlain, kCovered, kBoth };
+Forms LargePairForms(const std::vector<Cover>& covers, std::size_t newSize) {
+    constexpr double kCoveredFrom = 0.90, kPlainBelow = 0.82;
+    std::uint64_t covered = 0;
+    for (const Cover& c : covers) covered += c.length;
+    const double share = double(covered) / double(newSize);
+    return share >= kCoveredFrom ? Forms::kCovered : share < kPlainBelow ? Forms::kPlain : Forms::kBoth;
+}
+
+// NEW over old as it is and with covers: the smaller patch. A small pair
+// is coded both ways side by side on two cores. A large pair is coded in
+// the forms its covers' share picks, one after the other where both, each
+// in the memory of one and parsed in halves on two cores. A pair with no
 // covers is coded once.
 std::vector<std::uint8_t> Code(const std::uint8_t* old, std::size_t oldSize, const std::uint8_t* newData,
                                std::size_t newSize, const PatchOptions& options, std::vector<std::uint8_t> start,
@@ -134,18 +152,23 @@ std::vector<std::uint8_t> Code(const std::uint8_t* old, std::size_t oldSize, con
     const ParseRun run = large ? ParseRun::kHalves : ParseRun::kOnePass;
     if (progress) progress(PatchStep::kSorting, 0);
     const std::vector<Cover> covers = FindCovers(old, std::uint32_t(oldSize), newData, std::uint32_t(newSize));
-    if (covers.empty()) return CodeForm(old, oldSize, newData, newSize, options, run, std::move(start), progress);
+    const Forms forms = covers.empty() ? Forms::kPlain : large ? LargePairForms(covers, newSize) : Forms::kBoth;
+    if (forms == Forms::kPlain) return CodeForm(old, oldSize, newData, newSize, options, run, std::move(start), progress);
     std::vector<std::uint8_t> covered = start, plain;
     Header header;
     header.Read(covered.data());
     header.version = WithCovers(header.version);
     header.Write(covered.data());
-    const auto codePlain = [&](const StepProgressFn& p) {
-        plain = CodeForm(old, oldSize, newData, newSize, options, run, std::move(start), p);
-    };
     const auto codeCovered = [&](const StepProgressFn& p) {
         const std::vector<std::uint8_t> difference = Difference(old, newData, std::uint32_t(newSize), covers);
         covered = CodeForm(old, oldSize, difference.data(), newSize, options, run, std::move(covered), p, &covers);
+    };
+    if (forms == Forms::kCovered) {
+        codeCovered(progress);
+        return covered;
+    }
+    const auto codePlain = [&](const StepProgressFn& p) {
+        plain = CodeForm(old, oldSize, newData, newSize, options, run, std::move(start), p);
     };
     if (large)
         RunInTurn(codePlain, codeCovered, progress);

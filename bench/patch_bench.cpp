@@ -75,6 +75,7 @@ struct Row {
     const char* group = "";                               // one of kGroups
     std::size_t oldSize = 0, newSize = 0, container = 0;  // OLD, NEW, and NEW's full container
     bool identical = false;
+    bool patchOnly = false;  // ours is the patch alone: the packer takes no DLL as a game's build
     long long bsdiff = -1, xdelta = -1, zstd = -1, hdiff = -1, zucchini = -1, ours = -1, off = -1, on = -1;
     ToolRun making[kTools];
     ChildRun encodeOff, encodeOn, setup;
@@ -248,6 +249,18 @@ bool Measure(const Pair& pair, const std::string& stub, const fs::path& work, Ro
     });
 
     row.ours = PatchSetupGrowth(pair, stub, work, row.setup);
+    if (row.ours < 0) {
+        // The packer takes only a program as a game's build: a pair of DLLs
+        // is measured by the patch the encoder makes as the packer would
+        // have it make it (its own choice of the stage), in its own child.
+        ChildRun encode;
+        double apply = 0;
+        if (!EncodeAndApply(oldData, newData, PatchOptions{}, work, patch, encode, apply)) return false;
+        row.ours = static_cast<long long>(patch.size());
+        row.patchOnly = true;
+        row.making[kOurs] = {1, !encode.ok, encode.cpuSeconds, encode.peakKib};
+        return true;
+    }
     // The same command as its own process, for its time and memory alone.
     const fs::path setup = work / "SETUP.exe";
     ToolSize(
@@ -297,7 +310,7 @@ void PrintSizeRow(const Row& r) {
     char ours[48];
     std::snprintf(ours, sizeof ours, "%s (%.2f%%)", Size(r.ours).c_str(), 100.0 * double(r.ours) / double(r.newSize));
     std::printf("| %-20s | %9zu | %9zu | %8s | %8s | %8s | %8s | %8s | %-17s | %8s | %8s | %7s %-10s | %7s |\n",
-                r.name.c_str(), r.newSize, r.container, Size(r.bsdiff).c_str(), Size(r.xdelta).c_str(),
+                (r.name + (r.patchOnly ? " *" : "")).c_str(), r.newSize, r.container, Size(r.bsdiff).c_str(), Size(r.xdelta).c_str(),
                 Size(r.zstd).c_str(), Size(r.hdiff).c_str(), Size(r.zucchini).c_str(), ours, Size(r.off).c_str(),
                 Size(r.on).c_str(), Under(r.ours, best).c_str(), peer, Under(r.on, r.off).c_str());
 }
@@ -450,7 +463,8 @@ int main(int argc, char** argv) {
     PrintSizes(rows);
     std::printf(
         "Sizes in bytes. ours: what the patch SETUP.exe adds to the stub (patch set, integrity record, resource\n"
-        "entries; the encoder decides on the reference stage). stage off / on: our patch alone, the stage forced\n"
+        "entries; the encoder decides on the reference stage; * the patch alone, for a pair of DLLs, which the\n"
+        "packer does not take as a game's build). stage off / on: our patch alone, the stage forced\n"
         "off / on (n/a: this encoder has no switch). ours under best: against the smallest of bsdiff, xdelta3,\n"
         "zstd, HDiffPatch and Zucchini+xz (on a sum row, the smallest of their sums; n/a: not installed). on/off:\n"
         "how much smaller the patch is with the stage.\n\n");

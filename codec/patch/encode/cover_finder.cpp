@@ -145,13 +145,10 @@ std::vector<Cover> FindCovers(const std::uint8_t* old, std::uint32_t oldSize, co
     return covers;
 }
 
-std::vector<std::uint8_t> Difference(const std::uint8_t* old, const std::uint8_t* newData, std::uint32_t newSize,
-                                     const std::vector<Cover>& covers) {
-    std::vector<std::uint8_t> out(newData, newData + newSize);
+void SubtractCovered(const std::uint8_t* old, std::uint8_t* newData, const std::vector<Cover>& covers) {
     for (const Cover& c : covers)
         for (std::uint32_t i = 0; i < c.length; ++i)
-            out[c.newAt + i] = std::uint8_t(out[c.newAt + i] - old[c.oldAt + i]);
-    return out;
+            newData[c.newAt + i] = std::uint8_t(newData[c.newAt + i] - old[c.oldAt + i]);
 }
 
 }  // namespace patchenc

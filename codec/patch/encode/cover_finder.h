@@ -21,8 +21,8 @@ struct Cover {
 std::vector<Cover> FindCovers(const std::uint8_t* old, std::uint32_t oldSize, const std::uint8_t* newData,
                               std::uint32_t newSize);
 
-// NEW with each cover's bytes less OLD's under it, mod 256.
-std::vector<std::uint8_t> Difference(const std::uint8_t* old, const std::uint8_t* newData, std::uint32_t newSize,
-                                     const std::vector<Cover>& covers);
+// NEW made into its difference from OLD, in place: each cover's bytes less
+// OLD's under it, mod 256.
+void SubtractCovered(const std::uint8_t* old, std::uint8_t* newData, const std::vector<Cover>& covers);
 
 }  // namespace patchenc

@@ -26,14 +26,15 @@ using namespace patchfmt;
 
 using StepProgressFn = std::function<void(PatchStep step, double done)>;
 
-// OLD (or OLD') then NEW in one buffer, and their match finder: what the
-// parse needs.
+// OLD (or OLD') then NEW (or D, NEW less OLD over the covers when given) in
+// one buffer, and their match finder: what the parse needs.
 struct Sorted {
     Sorted(const std::uint8_t* old, std::size_t oldSize, const std::uint8_t* newData, std::size_t newSize, int pb,
-           const std::function<void(double)>& sorting)
+           const std::vector<Cover>* covers, const std::function<void(double)>& sorting)
         : data(oldSize + newSize) {
         std::copy(old, old + oldSize, data.begin());
         std::copy(newData, newData + newSize, data.begin() + std::ptrdiff_t(oldSize));
+        if (covers) SubtractCovered(old, data.data() + oldSize, *covers);
         text = Text{data.data(), std::uint32_t(oldSize), std::uint32_t(newSize), pb};
         finder = std::make_unique<MatchFinder>(text.data, text.oldSize, text.newSize, sorting);
     }
@@ -44,7 +45,7 @@ struct Sorted {
 };
 
 // The coded stream of NEW over old (OLD or OLD'), after the given start; of
-// D with covers.
+// D and the covers when they are given.
 std::vector<std::uint8_t> CodeForm(const std::uint8_t* old, std::size_t oldSize, const std::uint8_t* newData,
                                    std::size_t newSize, const PatchOptions& options, ParseRun run,
                                    std::vector<std::uint8_t> out, const StepProgressFn& progress,
@@ -54,7 +55,7 @@ std::vector<std::uint8_t> CodeForm(const std::uint8_t* old, std::size_t oldSize,
         sorting = [&progress](double done) { progress(PatchStep::kSorting, done); };
         coding = [&progress](double done) { progress(PatchStep::kCoding, done); };
     }
-    Sorted sorted(old, oldSize, newData, newSize, options.pb, sorting);
+    Sorted sorted(old, oldSize, newData, newSize, options.pb, covers, sorting);
     return CodeStream(sorted.text, *sorted.finder, options.niceLength, run, std::move(out), coding, covers);
 }
 
@@ -144,14 +145,15 @@ Forms LargePairForms(const std::vector<Cover>& covers, std::size_t newSize) {
 // is coded both ways side by side on two cores. A large pair is coded in
 // the forms its covers' share picks, one after the other where both, each
 // in the memory of one and parsed in halves on two cores. A pair with no
-// covers is coded once.
+// covers is coded once. The covers are found here unless `found` holds them.
 std::vector<std::uint8_t> Code(const std::uint8_t* old, std::size_t oldSize, const std::uint8_t* newData,
                                std::size_t newSize, const PatchOptions& options, std::vector<std::uint8_t> start,
-                               const StepProgressFn& progress) {
+                               const StepProgressFn& progress, const std::vector<Cover>* found = nullptr) {
     const bool large = oldSize + newSize > options.bothWaysLimit;
     const ParseRun run = large ? ParseRun::kHalves : ParseRun::kOnePass;
     if (progress) progress(PatchStep::kSorting, 0);
-    const std::vector<Cover> covers = FindCovers(old, std::uint32_t(oldSize), newData, std::uint32_t(newSize));
+    const std::vector<Cover> covers =
+        found ? *found : FindCovers(old, std::uint32_t(oldSize), newData, std::uint32_t(newSize));
     const Forms forms = covers.empty() ? Forms::kPlain : large ? LargePairForms(covers, newSize) : Forms::kBoth;
     if (forms == Forms::kPlain) return CodeForm(old, oldSize, newData, newSize, options, run, std::move(start), progress);
     std::vector<std::uint8_t> covered = start, plain;
@@ -160,8 +162,7 @@ std::vector<std::uint8_t> Code(const std::uint8_t* old, std::size_t oldSize, con
     header.version = WithCovers(header.version);
     header.Write(covered.data());
     const auto codeCovered = [&](const StepProgressFn& p) {
-        const std::vector<std::uint8_t> difference = Difference(old, newData, std::uint32_t(newSize), covers);
-        covered = CodeForm(old, oldSize, difference.data(), newSize, options, run, std::move(covered), p, &covers);
+        covered = CodeForm(old, oldSize, newData, newSize, options, run, std::move(covered), p, &covers);
     };
     if (forms == Forms::kCovered) {
         codeCovered(progress);
@@ -231,15 +232,23 @@ bool PlanStaged(const std::uint8_t* old, std::size_t oldSize, const std::uint8_t
 }
 
 // A pair past the both-ways limit, coded over one OLD: OLD' where the stage
-// rewrites enough of OLD, else OLD as it is.
+// rewrites enough of OLD, else OLD as it is. The covers over OLD are found
+// on the second core while the stage is planned, as most such pairs are
+// coded over OLD; over OLD' they are found again.
 std::vector<std::uint8_t> CodeOnce(const std::uint8_t* old, std::size_t oldSize, const std::uint8_t* newData,
                                    std::size_t newSize, const PatchOptions& options, std::vector<std::uint8_t> start) {
     std::vector<std::uint8_t> relocated, staged;
-    if (PlanStaged(old, oldSize, newData, newSize, options, start, relocated, staged) &&
-        RewritesEnough(old, relocated.data(), oldSize))
+    std::vector<Cover> covers;
+    bool overRelocated = false;
+    RunTogether([&] { covers = FindCovers(old, std::uint32_t(oldSize), newData, std::uint32_t(newSize)); },
+                [&] {
+                    overRelocated = PlanStaged(old, oldSize, newData, newSize, options, start, relocated, staged) &&
+                                    RewritesEnough(old, relocated.data(), oldSize);
+                });
+    if (overRelocated)
         return Code(relocated.data(), oldSize, newData, newSize, options, std::move(staged), options.progress);
     std::vector<std::uint8_t>().swap(relocated);
-    return Code(old, oldSize, newData, newSize, options, std::move(start), options.progress);
+    return Code(old, oldSize, newData, newSize, options, std::move(start), options.progress, &covers);
 }
 
 }  // namespace

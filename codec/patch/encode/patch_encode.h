@@ -1,8 +1,11 @@
 // Making a patch (patch_format.h) that turns OLD into NEW, of near the least
 // size the format allows: matches into OLD and NEW from a suffix array, and
-// a parse of least price under the adaptive model's current prices. Each
-// patch is made both plain and with covers (NEW coded as its difference from
-// OLD where they agree on most bytes, cover_finder.h), and the smaller kept.
+// a parse of least price under the adaptive model's current prices. A patch
+// is made plain, with covers (NEW coded as its difference from OLD where
+// they agree on most bytes, cover_finder.h), or both with the smaller kept:
+// a small pair both ways; a large one in the form the share of NEW its
+// covers hold picks (both where that share does not decide), parsed in two
+// halves on two cores.
 #pragma once
 
 #include <cstddef>
@@ -32,11 +35,12 @@ struct PatchOptions {
     // A match this long is taken without weighing the others.
     std::uint32_t niceLength = 128;
     ExeStage exeStage = ExeStage::kAuto;
-    // With ExeStage::kAuto, OLD and NEW of more bytes than this together are
-    // coded over one OLD: OLD' where the stage rewrites at least one byte of
-    // OLD in 400, else OLD. Builds of many megabytes that gain from the stage
-    // have references all through them, and two codings take half the time
-    // and memory of four.
+    // OLD and NEW of more bytes than this together are a large pair: with
+    // ExeStage::kAuto coded over one OLD (OLD' where the stage rewrites at
+    // least one byte of OLD in 400, else OLD), in the form its covers pick,
+    // and parsed in halves. Builds of many megabytes that gain from the
+    // stage have references all through them, and one coding takes a
+    // quarter of the time of four.
     std::size_t bothWaysLimit = std::size_t(8) << 20;
     // Told now and then the step under way and the share of it done, 0 to
     // 1: every step it takes in their order, each from 0 at its start,

@@ -233,20 +233,27 @@ bool PlanStaged(const std::uint8_t* old, std::size_t oldSize, const std::uint8_t
 
 // A pair past the both-ways limit, coded over one OLD: OLD' where the stage
 // rewrites enough of OLD, else OLD as it is. The covers over OLD are found
-// on the second core while the stage is planned, as most such pairs are
-// coded over OLD; over OLD' they are found again.
+// on the second core while the stage is planned; where the plan picks OLD',
+// its covers are found on this core as soon as it does, and those over OLD
+// are left when they are done.
 std::vector<std::uint8_t> CodeOnce(const std::uint8_t* old, std::size_t oldSize, const std::uint8_t* newData,
                                    std::size_t newSize, const PatchOptions& options, std::vector<std::uint8_t> start) {
     std::vector<std::uint8_t> relocated, staged;
-    std::vector<Cover> covers;
+    std::vector<Cover> covers, relocatedCovers;
     bool overRelocated = false;
     RunTogether([&] { covers = FindCovers(old, std::uint32_t(oldSize), newData, std::uint32_t(newSize)); },
                 [&] {
                     overRelocated = PlanStaged(old, oldSize, newData, newSize, options, start, relocated, staged) &&
                                     RewritesEnough(old, relocated.data(), oldSize);
+                    if (overRelocated)
+                        relocatedCovers =
+                            FindCovers(relocated.data(), std::uint32_t(oldSize), newData, std::uint32_t(newSize));
                 });
-    if (overRelocated)
-        return Code(relocated.data(), oldSize, newData, newSize, options, std::move(staged), options.progress);
+    if (overRelocated) {
+        std::vector<Cover>().swap(covers);
+        return Code(relocated.data(), oldSize, newData, newSize, options, std::move(staged), options.progress,
+                    &relocatedCovers);
+    }
     std::vector<std::uint8_t>().swap(relocated);
     return Code(old, oldSize, newData, newSize, options, std::move(start), options.progress, &covers);
 }

@@ -55,8 +55,8 @@ PeBytes WithPayload(const PeBytes& stub, const std::vector<std::pair<const char*
     const ResourceKey rcData = ResourceKey::Id(kRtRcData);
     const ResourceLeaf* form = tree.Find(rcData, ResourceKey::Name(setup_stub::kMainFormResource));
     if (!form || !tree.Find(rcData, ResourceKey::Name(setup_stub::kNoticeFormResource)))
-        throw Exception(FormatMessage1(FormatMessage1(pe_msg::kStubWithoutForms, setup_stub::kMainFormResource).c_str(),
-                                       setup_stub::kNoticeFormResource));
+        throw Exception(
+            FormatMessage2(pe_msg::kStubWithoutForms, setup_stub::kMainFormResource, setup_stub::kNoticeFormResource));
     for (const char* payloadName : {payload::kPayloadResource, payload::kPatchSetResource})
         if (tree.Find(rcData, ResourceKey::Name(payloadName)))
             throw Exception(FormatMessage1(pe_msg::kStubHasPayload, payloadName));

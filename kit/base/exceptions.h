@@ -47,3 +47,16 @@ class ERegistryException : public Exception {
 
 // Replaces the first "%s" of a message template with the argument.
 std::string FormatMessage1(const char* pattern, const std::string& arg);
+
+// Replaces the first two "%s" of a message template with the arguments, in
+// order; the first argument's own text is never searched. Inline, so that
+// only the programs that call it hold it.
+inline std::string FormatMessage2(const char* pattern, const std::string& first, const std::string& second) {
+    std::string text(pattern);
+    std::string::size_type at = text.find("%s");
+    if (at == std::string::npos) return text;
+    text.replace(at, 2, first);
+    at = text.find("%s", at + first.size());
+    if (at != std::string::npos) text.replace(at, 2, second);
+    return text;
+}

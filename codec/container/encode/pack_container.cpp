@@ -28,7 +28,7 @@ constexpr double kSortShare = 0.88;
 
 void RequirePackableSize(std::uint64_t size) {
     if (size > std::uint64_t(payload::kMaxDecodedLength))
-        throw Exception(FormatMessage1(FormatMessage1(encoder_msg::kInputTooLarge, std::to_string(size)).c_str(),
+        throw Exception(FormatMessage2(encoder_msg::kInputTooLarge, std::to_string(size),
                                        std::to_string(payload::kMaxDecodedLength)));
 }
 

@@ -264,9 +264,8 @@ std::vector<std::uint8_t> CodeOnce(const std::uint8_t* old, std::size_t oldSize,
 std::vector<std::uint8_t> EncodePatch(const std::uint8_t* old, std::size_t oldSize, const std::uint8_t* newData,
                                       std::size_t newSize, const PatchOptions& options) {
     if (oldSize > patchfmt::kMaxSize || newSize > patchfmt::kMaxSize)
-        throw Exception(FormatMessage1(
-            FormatMessage1(patch_encoder_msg::kBuildTooLarge, std::to_string(std::max(oldSize, newSize))).c_str(),
-            std::to_string(patchfmt::kMaxSize)));
+        throw Exception(FormatMessage2(patch_encoder_msg::kBuildTooLarge, std::to_string(std::max(oldSize, newSize)),
+                                       std::to_string(patchfmt::kMaxSize)));
     std::vector<std::uint8_t> start(patchfmt::kHeaderSize);
     patchfmt::Header header;
     header.pb = options.pb;

@@ -6,9 +6,9 @@
 #include "cover_finder.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "common_length.h"
+#include "hash16.h"
 #include "suffix_array.h"
 
 namespace patchenc {
@@ -27,30 +27,23 @@ constexpr std::int32_t kSlack = 24;
 class SeedFilter {
 public:
     SeedFilter(const std::uint8_t* old, std::uint32_t oldSize) {
+        static_assert(kMinSeed == 16, "the filter hashes sixteen bytes");
         constexpr int kMaxBits = 27;
-        while (shift_ > 64 - kMaxBits && (std::uint64_t(1) << (64 - shift_)) < std::uint64_t(oldSize) * 8) --shift_;
-        words_.assign((std::size_t(1) << (64 - shift_)) / 64 + 1, 0);
+        while (bits_ < kMaxBits && (std::uint64_t(1) << bits_) < std::uint64_t(oldSize) * 8) ++bits_;
+        words_.assign((std::size_t(1) << bits_) / 64 + 1, 0);
         for (std::uint32_t i = 0; i + kMinSeed <= oldSize; ++i) {
-            const std::uint64_t h = Hash(old + i);
+            const std::uint32_t h = Hash16(old + i, bits_);
             words_[h >> 6] |= std::uint64_t(1) << (h & 63);
         }
     }
 
     bool MayHold(const std::uint8_t* s) const {
-        const std::uint64_t h = Hash(s);
+        const std::uint32_t h = Hash16(s, bits_);
         return words_[h >> 6] >> (h & 63) & 1;
     }
 
 private:
-    std::uint64_t Hash(const std::uint8_t* s) const {
-        static_assert(kMinSeed == 16, "the hash reads two words");
-        std::uint64_t a, b;
-        std::memcpy(&a, s, 8);
-        std::memcpy(&b, s + 8, 8);
-        return ((a * 0x9E3779B97F4A7C15u) ^ (b * 0xC2B2AE3D27D4EB4Fu)) * 0x165667B19E3779F9u >> shift_;
-    }
-
-    int shift_ = 64 - 10;  // the hash keeps 64 - shift_ bits
+    int bits_ = 10;  // of the hash, one word's worth of bits at the least
     std::vector<std::uint64_t> words_;
 };
 

@@ -20,6 +20,7 @@
 #include "byte_order.h"
 #include "exe_image.h"
 #include "exe_refs.h"
+#include "hash16.h"
 
 namespace patchenc {
 namespace {
@@ -54,16 +55,6 @@ bool Find(const std::uint8_t* bytes, std::uint32_t size, Refs& out) {
     return true;
 }
 
-std::uint64_t Load64(const std::uint8_t* p) {
-    std::uint64_t v;
-    std::memcpy(&v, p, 8);
-    return v;
-}
-
-std::uint32_t Hash(const std::uint8_t* p, int bits) {
-    return std::uint32_t((Load64(p) * 0x9E3779B97F4A7C15ull ^ Load64(p + 8) * 0xC2B2AE3D27D4EB4Full) >> (64 - bits));
-}
-
 // Sixteen bytes of one value: padding, which says nothing of alignment.
 bool Flat(const std::uint8_t* p) { return Load64(p) == Load64(p + 8) && Load64(p) == 0x0101010101010101ull * p[0]; }
 
@@ -84,7 +75,7 @@ std::vector<Match> Matches(const std::vector<std::uint8_t>& oldBytes, const std:
     const double all = double(oldSize) + double(newSize);
     std::vector<std::uint32_t> table(std::size_t(1) << bits, 0);
     for (std::uint32_t i = 0; i + kSeed <= oldSize; ++i) {
-        if (!Flat(o + i)) table[Hash(o + i, bits)] = i + 1;
+        if (!Flat(o + i)) table[Hash16(o + i, bits)] = i + 1;
         if (progress && (i & kReportMask) == kReportMask) progress(double(i) / all);
     }
     std::uint32_t p = 0, last = 0, reported = 0;
@@ -101,7 +92,7 @@ std::vector<Match> Matches(const std::vector<std::uint8_t>& oldBytes, const std:
         if (!agrees(q)) {
             q = -1;
             if (!Flat(n + p)) {
-                const std::uint32_t t = table[Hash(n + p, bits)];
+                const std::uint32_t t = table[Hash16(n + p, bits)];
                 if (t != 0 && std::memcmp(n + p, o + t - 1, kSeed) == 0) q = t - 1;
             }
         }

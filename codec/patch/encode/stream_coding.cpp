@@ -101,7 +101,8 @@ void CodeHalves(const Text& text, MatchFinder& finder, StepCoder& coder, std::ui
                 last.kind = step.kind == StepKind::kShortRep ? StepKind::kShortRep : StepKind::kMatch;
                 second.push_back({0, 0, 0, StepKind::kMatch});
             },
-            [&](std::uint32_t p) { secondAt.store(p, std::memory_order_relaxed); });
+            // The warm-up is no part of the second half's share.
+            [&](std::uint32_t p) { secondAt.store(std::max(p, mid), std::memory_order_relaxed); });
         secondAt.store(text.newSize, std::memory_order_relaxed);
     };
     const auto parseFirst = [&] {

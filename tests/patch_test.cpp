@@ -15,6 +15,7 @@
 #include "patch_decode.h"
 #include "patch_encode.h"
 #include "patch_format.h"
+#include "patch_match_finder.h"
 #include "step_coder.h"
 #include "step_reports.h"
 
@@ -194,6 +195,61 @@ TEST(PatchHalves, ALargePairParsedInTwoHalvesRebuildsNew) {
     EXPECT_NE(patch, onePass);
     EXPECT_LE(patch.size(), onePass.size() + onePass.size() / 200 + 64);
     EXPECT_EQ(steps.Check({PatchStep::kAnalysing, PatchStep::kSorting, PatchStep::kCoding}).size(), 3u);
+}
+
+// The finder's longest match at a position is the longest that any earlier
+// place of OLD||NEW has, measured by comparing with every one of them, and
+// each candidate agrees for the length it tells. NEW spans several blocks of
+// the ranks the finder holds (a megabyte's each at this size), its positions
+// are asked with gaps that skip a block, and a second finder made from the
+// first answers from a later place on.
+TEST(PatchMatchFinder, FindsTheLongestEarlierMatchAcrossRankBlocks) {
+    using patchenc::Candidate;
+    const Bytes old = Code(300000, 21);
+    Bytes text = old;
+    std::mt19937 rng(22);
+    const std::size_t newSize = 2600000;
+    while (text.size() < old.size() + newSize) {
+        const std::size_t length = 20 + rng() % 3000, from = rng() % (text.size() - length);
+        if (rng() % 4 == 0) {
+            const Bytes fresh = Random(length, rng());
+            text.insert(text.end(), fresh.begin(), fresh.end());
+        } else {
+            text.insert(text.end(), text.begin() + std::ptrdiff_t(from), text.begin() + std::ptrdiff_t(from + length));
+        }
+    }
+    text.resize(old.size() + newSize);
+    const std::uint32_t oldSize = std::uint32_t(old.size()), maxLength = 2000, secondFrom = 1700000;
+
+    patchenc::MatchFinder first(text.data(), oldSize, std::uint32_t(newSize));
+    patchenc::MatchFinder second(first, secondFrom);
+    std::vector<std::uint32_t> asked = {0, 1, 2, 1000, 1001, 250000, 1200000, 1200001, 1500000};
+    const std::vector<std::uint32_t> askedOfSecond = {secondFrom, secondFrom + 3, 2400000, std::uint32_t(newSize) - 40};
+    std::vector<Candidate> out;
+    const auto check = [&](patchenc::MatchFinder& finder, std::uint32_t p) {
+        SCOPED_TRACE(p);
+        const std::uint32_t g = oldSize + p, limit = std::min<std::uint32_t>(maxLength, std::uint32_t(text.size()) - g);
+        std::uint32_t longest = 0;
+        for (std::uint32_t q = 0; q < g; ++q) {
+            std::uint32_t n = 0;
+            while (n < limit && text[q + n] == text[g + n]) ++n;
+            longest = std::max(longest, n);
+        }
+        finder.Find(p, limit, out);
+        if (longest < std::uint32_t(patchfmt::kMinMatch)) {
+            EXPECT_TRUE(out.empty());
+            return;
+        }
+        ASSERT_FALSE(out.empty());
+        EXPECT_EQ(out[0].length, longest);
+        for (const Candidate& c : out) {
+            ASSERT_GE(c.distance, 1u);
+            ASSERT_LE(c.distance, g);
+            EXPECT_EQ(patchenc::AgreeLength(text.data(), g - c.distance, g, limit), c.length);
+        }
+    };
+    for (const std::uint32_t p : asked) check(first, p);
+    for (const std::uint32_t p : askedOfSecond) check(second, p);
 }
 
 // A build over the format's limit is refused with the encoder's text before

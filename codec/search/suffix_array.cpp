@@ -33,8 +33,17 @@ private:
 template <typename Char>
 class Sorter {
 public:
-    Sorter(const Char* s, std::int32_t* sa, std::int32_t n, std::int32_t k, SortMeter& meter)
-        : s_(s), sa_(sa), n_(n), counts_(std::size_t(k), 0), bucket_(std::size_t(k)), isSType_(n), meter_(meter) {}
+    // spare[0, spareLength) is free for the sort's use: the counts and
+    // bucket places of its k characters go there where they fit.
+    Sorter(const Char* s, std::int32_t* sa, std::int32_t n, std::int32_t k, SortMeter& meter,
+           std::int32_t* spare = nullptr, std::size_t spareLength = 0)
+        : s_(s), sa_(sa), n_(n), k_(std::size_t(k)), isSType_(n), meter_(meter) {
+        const std::size_t inSpare = std::min<std::size_t>(spareLength / k_, 2);
+        own_.resize((2 - inSpare) * k_);
+        bucket_ = inSpare >= 1 ? spare : own_.data();
+        counts_ = inSpare == 2 ? spare + k_ : own_.data() + (own_.size() - k_);
+        std::fill(counts_, counts_ + k_, 0);
+    }
 
     void Run() {
         ClassifyAndCount();
@@ -61,10 +70,11 @@ public:
         meter_.Reduced(kPerPosition, n_, n1, names < n1);
 
         // The reduced string occupies the tail of the result, its suffix
-        // array the head; n1 <= n/2 keeps the two apart.
+        // array the head; n1 <= n/2 keeps the two apart, and what lies
+        // between is the reduced sort's spare room.
         std::int32_t* s1 = sa_ + n_ - n1;
         if (names < n1) {
-            Sorter<std::int32_t>(s1, sa_, n1, names, meter_).Run();
+            Sorter<std::int32_t>(s1, sa_, n1, names, meter_, sa_ + n1, std::size_t(n_ - 2 * n1)).Run();
         } else {
             for (std::int32_t i = 0; i < n1; ++i) sa_[s1[i]] = i;
         }
@@ -123,7 +133,7 @@ private:
 
     void BucketHeads() {
         std::int32_t sum = 0;
-        for (std::size_t c = 0; c < counts_.size(); ++c) {
+        for (std::size_t c = 0; c < k_; ++c) {
             bucket_[c] = sum;
             sum += counts_[c];
         }
@@ -131,7 +141,7 @@ private:
 
     void BucketEnds() {
         std::int32_t sum = 0;
-        for (std::size_t c = 0; c < counts_.size(); ++c) {
+        for (std::size_t c = 0; c < k_; ++c) {
             sum += counts_[c];
             bucket_[c] = sum;
         }
@@ -211,8 +221,10 @@ private:
     const Char* s_;
     std::int32_t* sa_;
     std::int32_t n_;
-    std::vector<std::int32_t> counts_;
-    std::vector<std::int32_t> bucket_;
+    std::size_t k_;                  // the characters' count
+    std::vector<std::int32_t> own_;  // the counts and bucket places that the spare room cannot hold
+    std::int32_t* counts_;           // each character's count, k_ of them
+    std::int32_t* bucket_;           // each character's bucket place, k_ of them
     TypeBits isSType_;
     SortMeter& meter_;
 };

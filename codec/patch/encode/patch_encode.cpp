@@ -26,27 +26,36 @@ using namespace patchfmt;
 
 using StepProgressFn = std::function<void(PatchStep step, double done)>;
 
-// OLD (or OLD') then NEW (or D, NEW less OLD over the covers when given) in
-// one buffer, and their match finder: what the parse needs.
+// OLD (or OLD') and room after it for NEW: the text a coding sorts. OLD is
+// copied in once, with room for NEW reserved, and each coding over it
+// writes its NEW (or D) after OLD in place.
+std::vector<std::uint8_t> TextOf(const std::uint8_t* old, std::size_t oldSize, std::size_t newSize) {
+    std::vector<std::uint8_t> text;
+    text.reserve(oldSize + newSize);
+    text.assign(old, old + oldSize);
+    return text;
+}
+
+// text's OLD then NEW (or D, NEW less OLD over the covers when given), and
+// their match finder: what the parse needs.
 struct Sorted {
-    Sorted(const std::uint8_t* old, std::size_t oldSize, const std::uint8_t* newData, std::size_t newSize, int pb,
-           const std::vector<Cover>* covers, const std::function<void(double)>& sorting)
-        : data(oldSize + newSize) {
-        std::copy(old, old + oldSize, data.begin());
-        std::copy(newData, newData + newSize, data.begin() + std::ptrdiff_t(oldSize));
-        if (covers) SubtractCovered(old, data.data() + oldSize, *covers);
-        text = Text{data.data(), std::uint32_t(oldSize), std::uint32_t(newSize), pb};
+    Sorted(std::vector<std::uint8_t>& oldText, std::size_t oldSize, const std::uint8_t* newData, std::size_t newSize,
+           int pb, const std::vector<Cover>* covers, const std::function<void(double)>& sorting) {
+        oldText.resize(oldSize + newSize);
+        std::uint8_t* const data = oldText.data();
+        std::copy(newData, newData + newSize, data + oldSize);
+        if (covers) SubtractCovered(data, data + oldSize, *covers);
+        text = Text{data, std::uint32_t(oldSize), std::uint32_t(newSize), pb};
         finder = std::make_unique<MatchFinder>(text.data, text.oldSize, text.newSize, sorting);
     }
 
-    std::vector<std::uint8_t> data;
     Text text{};
     std::unique_ptr<MatchFinder> finder;
 };
 
-// The coded stream of NEW over old (OLD or OLD'), after the given start; of
-// D and the covers when they are given.
-std::vector<std::uint8_t> CodeForm(const std::uint8_t* old, std::size_t oldSize, const std::uint8_t* newData,
+// The coded stream of NEW over the OLD that text holds (OLD or OLD'),
+// after the given start; of D and the covers when they are given.
+std::vector<std::uint8_t> CodeForm(std::vector<std::uint8_t>& text, std::size_t oldSize, const std::uint8_t* newData,
                                    std::size_t newSize, const PatchOptions& options, ParseRun run,
                                    std::vector<std::uint8_t> out, const StepProgressFn& progress,
                                    const std::vector<Cover>* covers = nullptr) {
@@ -55,7 +64,7 @@ std::vector<std::uint8_t> CodeForm(const std::uint8_t* old, std::size_t oldSize,
         sorting = [&progress](double done) { progress(PatchStep::kSorting, done); };
         coding = [&progress](double done) { progress(PatchStep::kCoding, done); };
     }
-    Sorted sorted(old, oldSize, newData, newSize, options.pb, covers, sorting);
+    Sorted sorted(text, oldSize, newData, newSize, options.pb, covers, sorting);
     return CodeStream(sorted.text, *sorted.finder, options.niceLength, run, std::move(out), coding, covers);
 }
 
@@ -141,35 +150,42 @@ Forms LargePairForms(const std::vector<Cover>& covers, std::size_t newSize) {
     return share >= kCoveredFrom ? Forms::kCovered : share < kPlainBelow ? Forms::kPlain : Forms::kBoth;
 }
 
-// NEW over old as it is and with covers: the smaller patch. A small pair
+// NEW over the OLD that text holds, as it is and with covers: the smaller
+// patch. A small pair
 // is coded both ways side by side on two cores. A large pair is coded in
 // the forms its covers' share picks, one after the other where both, each
 // in the memory of one and parsed in halves on two cores. A pair with no
 // covers is coded once. The covers are found here unless `found` holds them.
-std::vector<std::uint8_t> Code(const std::uint8_t* old, std::size_t oldSize, const std::uint8_t* newData,
+std::vector<std::uint8_t> Code(std::vector<std::uint8_t>& text, std::size_t oldSize, const std::uint8_t* newData,
                                std::size_t newSize, const PatchOptions& options, std::vector<std::uint8_t> start,
                                const StepProgressFn& progress, const std::vector<Cover>* found = nullptr) {
+    const std::uint8_t* const old = text.data();
     const bool large = oldSize + newSize > options.bothWaysLimit;
     const ParseRun run = large ? ParseRun::kHalves : ParseRun::kOnePass;
     if (progress) progress(PatchStep::kSorting, 0);
     const std::vector<Cover> covers =
         found ? *found : FindCovers(old, std::uint32_t(oldSize), newData, std::uint32_t(newSize));
     const Forms forms = covers.empty() ? Forms::kPlain : large ? LargePairForms(covers, newSize) : Forms::kBoth;
-    if (forms == Forms::kPlain) return CodeForm(old, oldSize, newData, newSize, options, run, std::move(start), progress);
+    if (forms == Forms::kPlain)
+        return CodeForm(text, oldSize, newData, newSize, options, run, std::move(start), progress);
     std::vector<std::uint8_t> covered = start, plain;
     Header header;
     header.Read(covered.data());
     header.version = WithCovers(header.version);
     header.Write(covered.data());
     const auto codeCovered = [&](const StepProgressFn& p) {
-        covered = CodeForm(old, oldSize, newData, newSize, options, run, std::move(covered), p, &covers);
+        covered = CodeForm(text, oldSize, newData, newSize, options, run, std::move(covered), p, &covers);
     };
     if (forms == Forms::kCovered) {
         codeCovered(progress);
         return covered;
     }
+    // In turn, the two codings share the text; side by side, the plain one
+    // has a copy.
+    std::vector<std::uint8_t> plainText;
+    if (!large) plainText = TextOf(old, oldSize, newSize);
     const auto codePlain = [&](const StepProgressFn& p) {
-        plain = CodeForm(old, oldSize, newData, newSize, options, run, std::move(start), p);
+        plain = CodeForm(large ? text : plainText, oldSize, newData, newSize, options, run, std::move(start), p);
     };
     if (large)
         RunInTurn(codePlain, codeCovered, progress);
@@ -178,12 +194,15 @@ std::vector<std::uint8_t> Code(const std::uint8_t* old, std::size_t oldSize, con
     return covered.size() < plain.size() ? covered : plain;
 }
 
-// OLD and OLD' coded on two cores; the smaller patch is kept.
-std::vector<std::uint8_t> CodeBothWays(const std::uint8_t* old, const std::uint8_t* relocated, std::size_t oldSize,
-                                       const std::uint8_t* newData, std::size_t newSize, const PatchOptions& options,
-                                       std::vector<std::uint8_t> start, std::vector<std::uint8_t> staged) {
-    std::vector<std::uint8_t> plain;
-    RunTwo([&](const StepProgressFn& p) { plain = Code(old, oldSize, newData, newSize, options, std::move(start), p); },
+// OLD and OLD' (text's) coded on two cores; the smaller patch is kept.
+std::vector<std::uint8_t> CodeBothWays(const std::uint8_t* old, std::vector<std::uint8_t>& relocated,
+                                       std::size_t oldSize, const std::uint8_t* newData, std::size_t newSize,
+                                       const PatchOptions& options, std::vector<std::uint8_t> start,
+                                       std::vector<std::uint8_t> staged) {
+    std::vector<std::uint8_t> plain, oldText = TextOf(old, oldSize, newSize);
+    RunTwo([&](const StepProgressFn& p) {
+               plain = Code(oldText, oldSize, newData, newSize, options, std::move(start), p);
+           },
            [&](const StepProgressFn& p) {
                staged = Code(relocated, oldSize, newData, newSize, options, std::move(staged), p);
            },
@@ -204,8 +223,8 @@ bool RewritesEnough(const std::uint8_t* old, const std::uint8_t* relocated, std:
 }
 
 // The stage for a pair, reported as the analysing step: false where it has
-// none; else OLD' in relocated, and staged holds the start's copy with the
-// stage's version and block.
+// none; else OLD' in relocated (with room for NEW after it, TextOf), and
+// staged holds the start's copy with the stage's version and block.
 bool PlanStaged(const std::uint8_t* old, std::size_t oldSize, const std::uint8_t* newData, std::size_t newSize,
                 const PatchOptions& options, const std::vector<std::uint8_t>& start,
                 std::vector<std::uint8_t>& relocated, std::vector<std::uint8_t>& staged) {
@@ -217,7 +236,7 @@ bool PlanStaged(const std::uint8_t* old, std::size_t oldSize, const std::uint8_t
     exe::Stage stage;
     bool staging = false;
     if (PlanStage(old, std::uint32_t(oldSize), newData, std::uint32_t(newSize), stage, analysing)) {
-        relocated.assign(old, old + oldSize);
+        relocated = TextOf(old, oldSize, newSize);
         staging = stage.Relocate(relocated.data(), std::uint32_t(oldSize));
     }
     if (options.progress) options.progress(PatchStep::kAnalysing, 1);
@@ -251,11 +270,12 @@ std::vector<std::uint8_t> CodeOnce(const std::uint8_t* old, std::size_t oldSize,
                 });
     if (overRelocated) {
         std::vector<Cover>().swap(covers);
-        return Code(relocated.data(), oldSize, newData, newSize, options, std::move(staged), options.progress,
+        return Code(relocated, oldSize, newData, newSize, options, std::move(staged), options.progress,
                     &relocatedCovers);
     }
     std::vector<std::uint8_t>().swap(relocated);
-    return Code(old, oldSize, newData, newSize, options, std::move(start), options.progress, &covers);
+    std::vector<std::uint8_t> text = TextOf(old, oldSize, newSize);
+    return Code(text, oldSize, newData, newSize, options, std::move(start), options.progress, &covers);
 }
 
 }  // namespace
@@ -273,16 +293,16 @@ std::vector<std::uint8_t> EncodePatch(const std::uint8_t* old, std::size_t oldSi
     header.newSize = std::uint32_t(newSize);
     header.Write(start.data());
 
-    if (options.exeStage == ExeStage::kOff)
-        return patchenc::Code(old, oldSize, newData, newSize, options, std::move(start), options.progress);
     if (options.exeStage == ExeStage::kAuto && oldSize + newSize > options.bothWaysLimit)
         return patchenc::CodeOnce(old, oldSize, newData, newSize, options, std::move(start));
     std::vector<std::uint8_t> relocated, staged;
-    if (!patchenc::PlanStaged(old, oldSize, newData, newSize, options, start, relocated, staged))
-        return patchenc::Code(old, oldSize, newData, newSize, options, std::move(start), options.progress);
+    if (options.exeStage == ExeStage::kOff ||
+        !patchenc::PlanStaged(old, oldSize, newData, newSize, options, start, relocated, staged)) {
+        std::vector<std::uint8_t> text = patchenc::TextOf(old, oldSize, newSize);
+        return patchenc::Code(text, oldSize, newData, newSize, options, std::move(start), options.progress);
+    }
     if (options.exeStage == ExeStage::kOn)
-        return patchenc::Code(relocated.data(), oldSize, newData, newSize, options, std::move(staged),
-                              options.progress);
-    return patchenc::CodeBothWays(old, relocated.data(), oldSize, newData, newSize, options, std::move(start),
+        return patchenc::Code(relocated, oldSize, newData, newSize, options, std::move(staged), options.progress);
+    return patchenc::CodeBothWays(old, relocated, oldSize, newData, newSize, options, std::move(start),
                                   std::move(staged));
 }

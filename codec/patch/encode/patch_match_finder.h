@@ -2,7 +2,9 @@
 // OLD||NEW that agree with it, found through the suffix array of the whole
 // concatenation. All of OLD and NEW's positions before the one asked are
 // candidates; the nearest of them in suffix order share the longest
-// prefixes.
+// prefixes. Besides the text and its suffix array, a finder keeps an eighth
+// of a byte per place (the set of candidates) and the suffix ranks of a
+// block of NEW's positions at a time, found by a pass over the array.
 #pragma once
 
 #include <cstdint>
@@ -41,16 +43,21 @@ public:
     static constexpr int kNeighbours = 6;
 
 private:
+    // Where NEW's suffix p stands in the order. Asked for p that never
+    // falls: a p past the block makes the block the next one from p.
+    std::uint32_t RankOf(std::uint32_t p);
     void InsertUpTo(std::uint32_t g);
     void PrefetchAhead(std::uint32_t g) const;
 
     const std::uint8_t* data_;
     std::uint32_t oldSize_, total_;
-    std::shared_ptr<std::int32_t[]> sa_;       // the order of OLD||NEW's suffixes
-    std::shared_ptr<std::int32_t[]> newRank_;  // where each of NEW's suffixes stands in it
-    // (neither cleared: the sort and its pass write them whole)
+    std::shared_ptr<const std::int32_t[]> sa_;  // the order of OLD||NEW's suffixes
     std::unique_ptr<RankSet> inserted_;
     std::uint32_t next_ = 0;  // positions below this are in the set
+    // The ranks of NEW's positions [blockAt_, blockEnd_), written whole by
+    // each pass that moves the block.
+    std::vector<std::int32_t> blockRanks_;
+    std::uint32_t blockAt_ = 0, blockEnd_ = 0;
 };
 
 // How many bytes the places a < b of data agree on, up to limit.

@@ -20,30 +20,42 @@ constexpr std::uint32_t kMinSeed = 16;
 // do not, since the seed) has fallen this far below its best.
 constexpr std::int32_t kSlack = 24;
 
-// Which kMinSeed-byte strings OLD holds, as bits set by their hash: a
-// string whose bit is clear is nowhere in OLD, and the binary search for
-// it (a cache miss at each level of the suffix array) is skipped. A bit
-// per byte of OLD at most, and never more than 16 MiB.
+// Which kMinSeed-byte strings OLD holds, as two bits of one 64-bit word set
+// by their hash: a string with either bit clear is nowhere in OLD, and the
+// binary search for it (a cache miss at each level of the suffix array) is
+// skipped. Eight to sixteen bits per byte of OLD, and never more than
+// 128 MiB: at eight, about one in 20 of the strings OLD does not hold
+// passes.
 class SeedFilter {
 public:
     SeedFilter(const std::uint8_t* old, std::uint32_t oldSize) {
         static_assert(kMinSeed == 16, "the filter hashes sixteen bytes");
-        constexpr int kMaxBits = 27;
-        while (bits_ < kMaxBits && (std::uint64_t(1) << bits_) < std::uint64_t(oldSize) * 8) ++bits_;
-        words_.assign((std::size_t(1) << bits_) / 64 + 1, 0);
+        constexpr int kMaxWordBits = 24;
+        while (wordBits_ < kMaxWordBits && (std::uint64_t(64) << wordBits_) < std::uint64_t(oldSize) * 8) ++wordBits_;
+        words_.assign(std::size_t(1) << wordBits_, 0);
         for (std::uint32_t i = 0; i + kMinSeed <= oldSize; ++i) {
-            const std::uint32_t h = Hash16(old + i, bits_);
-            words_[h >> 6] |= std::uint64_t(1) << (h & 63);
+            std::uint64_t bits;
+            const std::size_t at = Place(old + i, bits);
+            words_[at] |= bits;
         }
     }
 
     bool MayHold(const std::uint8_t* s) const {
-        const std::uint32_t h = Hash16(s, bits_);
-        return words_[h >> 6] >> (h & 63) & 1;
+        std::uint64_t bits;
+        const std::size_t at = Place(s, bits);
+        return (words_[at] & bits) == bits;
     }
 
 private:
-    int bits_ = 10;  // of the hash, one word's worth of bits at the least
+    // The word for s from the hash's top bits, its two bits from the next.
+    std::size_t Place(const std::uint8_t* s, std::uint64_t& bits) const {
+        const std::uint64_t h = Hash16Wide(s);
+        const std::uint64_t below = h << wordBits_;
+        bits = std::uint64_t(1) << (below >> 58) | std::uint64_t(1) << (below >> 52 & 63);
+        return wordBits_ == 0 ? 0 : std::size_t(h >> (64 - wordBits_));
+    }
+
+    int wordBits_ = 0;  // of the hash, that choose the word
     std::vector<std::uint64_t> words_;
 };
 

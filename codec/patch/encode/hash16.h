@@ -13,9 +13,12 @@ inline std::uint64_t Load64(const std::uint8_t* p) {
     return v;
 }
 
-// The top `bits` bits (1 to 32) of a hash of p[0, 16).
-inline std::uint32_t Hash16(const std::uint8_t* p, int bits) {
-    return std::uint32_t((Load64(p) * 0x9E3779B97F4A7C15ull ^ Load64(p + 8) * 0xC2B2AE3D27D4EB4Full) >> (64 - bits));
+// A hash of p[0, 16): its high bits are the well mixed ones.
+inline std::uint64_t Hash16Wide(const std::uint8_t* p) {
+    return Load64(p) * 0x9E3779B97F4A7C15ull ^ Load64(p + 8) * 0xC2B2AE3D27D4EB4Full;
 }
+
+// The top `bits` bits (1 to 32) of that hash.
+inline std::uint32_t Hash16(const std::uint8_t* p, int bits) { return std::uint32_t(Hash16Wide(p) >> (64 - bits)); }
 
 }  // namespace patchenc

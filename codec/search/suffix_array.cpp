@@ -85,13 +85,17 @@ public:
             if (IsLms(i)) s1[j++] = i;
             map.At(i);
         }
-        for (std::int32_t i = 0; i < n1; ++i) sa_[i] = s1[sa_[i]];
+        for (std::int32_t i = 0; i < n1; ++i) {
+            if (i + kAhead < n1) __builtin_prefetch(s1 + sa_[i + kAhead]);
+            sa_[i] = s1[sa_[i]];
+        }
         map.End(n_);
 
         Clear(n1, n_);
         BucketEnds();
         Pass seedSorted(meter_, kSeedWeight * kPerPosition * double(n_) / double(std::max(n1, 1)));
         for (std::int32_t i = n1 - 1; i >= 0; --i) {
+            if (i >= kAhead) __builtin_prefetch(s_ + sa_[i - kAhead]);
             std::int32_t j = sa_[i];
             sa_[i] = -1;
             sa_[--bucket_[std::size_t(s_[j])]] = j;
@@ -148,8 +152,10 @@ private:
     }
 
     // The inductions read the text and the types at places the result names
-    // in no order: those of the entry kAhead further on are loaded early (an
-    // entry not yet induced there is only a wasted load).
+    // in no order, as do the passes that seed, name and map back the LMS
+    // suffixes (naming also writes at such places): those of the entry kAhead
+    // further on are loaded early (an entry not yet induced there is only a
+    // wasted load).
     static constexpr std::int32_t kAhead = 32;
     void Prefetch(std::int32_t j) const {
         if (j < 0) return;
@@ -206,6 +212,10 @@ private:
         // its share of the positions.
         Pass pass(meter_, kNameWeight * kPerPosition * double(n_) / double(std::max(n1, 1)));
         for (std::int32_t i = 0; i < n1; ++i) {
+            if (i + kAhead < n1) {
+                Prefetch(sa_[i + kAhead]);
+                __builtin_prefetch(sa_ + n1 + sa_[i + kAhead] / 2, 1);
+            }
             std::int32_t pos = sa_[i];
             if (previous < 0 || !SameLmsSubstring(previous, pos)) ++name;
             previous = pos;

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <deque>
 #include <memory>
 
 #include "patch_parser.h"
@@ -72,7 +73,9 @@ void CodeHalves(const Text& text, MatchFinder& finder, StepCoder& coder, std::ui
                 const std::function<void(double)>& coding) {
     const std::uint32_t mid = text.newSize / 2, warm = std::min(mid, kWarmUp);
     MatchFinder secondFinder(finder, mid - warm);
-    std::vector<Copy> second{{0, 0, 0, StepKind::kMatch}};
+    // Millions of copies on a large build: kept in blocks, which grow
+    // without moving them and without room to spare.
+    std::deque<Copy> second{{0, 0, 0, StepKind::kMatch}};
     std::atomic<std::uint32_t> secondAt{mid};
     std::uint32_t firstAt = 0;
     std::function<void()> report;

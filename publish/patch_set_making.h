@@ -15,7 +15,9 @@
 using BaseProgressFn = std::function<void(std::size_t base, PatchStep step, double done)>;
 
 // The set of patches turning each of `bases` into `fresh`, in their order.
-// Every build is at most patchfmt::kMaxSize bytes (the caller checks).
+// Every build is at most patchfmt::kMaxSize bytes (the caller checks). The
+// bases are handed over: each is given to the encoder, which keeps it no
+// longer than it needs it.
 std::vector<std::uint8_t> MakePatchSet(const std::vector<std::uint8_t>& fresh,
-                                       const std::vector<std::vector<std::uint8_t>>& bases,
+                                       std::vector<std::vector<std::uint8_t>> bases,
                                        const BaseProgressFn& progress = {});

@@ -144,6 +144,39 @@ TEST(ExeStageLarge, BuildsAreCodedOnceAsTheStagesShareDecides) {
     EXPECT_EQ(result, longNew);
 }
 
+// OLD handed over to the encoder (its buffer made the text, or freed once
+// OLD' is made) gives the patch that OLD lent gives, on each path: both ways,
+// coded once over OLD' and over OLD, and with the stage forced on or off.
+TEST(ExeStageLarge, AnOldHandedOverMakesTheSamePatch) {
+    const Bytes old = testpe::Build({true, 40, -1, 0, 3}), now = testpe::Build({true, 40, 10, 37, 3});
+    Bytes longOld = old, longNew = now;
+    longOld.resize(old.size() * 401);
+    longNew.resize(now.size() + old.size() * 400);
+    const struct {
+        const char* name;
+        const Bytes& old;
+        const Bytes& now;
+        ExeStage stage;
+        std::size_t bothWaysLimit;
+        bool staged;  // the path the patch shows it took
+    } cases[] = {
+        {"both ways", old, now, ExeStage::kAuto, kBothWays, true},
+        {"once, over OLD'", old, now, ExeStage::kAuto, 0, true},
+        {"once, over OLD", longOld, longNew, ExeStage::kAuto, 0, false},
+        {"stage on", old, now, ExeStage::kOn, kBothWays, true},
+        {"stage off", old, now, ExeStage::kOff, kBothWays, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PatchOptions options;
+        options.exeStage = c.stage;
+        options.bothWaysLimit = c.bothWaysLimit;
+        const Bytes lent = Encode(c.old, c.now, c.stage, c.bothWaysLimit);
+        EXPECT_EQ(patchfmt::HasStage(Version(lent)), c.staged);
+        EXPECT_EQ(EncodePatch(Bytes(c.old), c.now.data(), c.now.size(), options), lent);
+    }
+}
+
 // What the reference finder sees in each family, on an image it was built for.
 TEST(ExeRefs, FindsEachFamilyOfTheBuiltImage) {
     for (bool is64 : {false, true}) {

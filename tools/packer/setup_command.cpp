@@ -2,6 +2,8 @@
 // --from, a patch SETUP.exe carrying patches from earlier builds (and with
 // --full the whole build too), and with --banner the update's own banner
 // lines. Ends with one summary line.
+#include <utility>
+
 #include "banner_text.h"
 #include "build_digest.h"
 #include "command_context.h"
@@ -76,7 +78,8 @@ void Setup(CommandContext& c, const std::string& payload, const std::string& out
     c.file = payload;
     const ByteVector data = ReadShowingProgress(c, payload, RequirePackableSize);
     RequireGameBuild(data, packer_msg::kEmptyInput, packer_msg::kPayloadIsOther);
-    const std::vector<ByteVector> bases = ReadBases(c, payload, data, from);
+    std::vector<ByteVector> bases = ReadBases(c, payload, data, from);
+    const std::size_t baseCount = bases.size();
     c.file = banner;
     const ByteVector bannerLines =
         banner.empty() ? ByteVector() : BannerResourceOf(ReadWholeFile(banner, RequirePackableSize));
@@ -85,17 +88,18 @@ void Setup(CommandContext& c, const std::string& payload, const std::string& out
     MakeSetupImage(stubImage, {}, {});  // a stub that cannot serve fails before the packing
     RequireReplaceable(c, out, force, {FileKind::kSetup}, packer_msg::kKindSetup);
     c.file = payload;
-    const bool whole = bases.empty() || full;
+    const bool whole = baseCount == 0 || full;
     const ByteVector container = whole ? PackContainer(data.data(), data.size(), PackLines(c, payload)) : ByteVector();
     c.progress.End();
-    const ByteVector set = bases.empty() ? ByteVector() : MakePatchSet(data, bases, PatchLines(c, from));
+    // The bases go to the encoder, which frees each when it is done with it.
+    const ByteVector set = baseCount == 0 ? ByteVector() : MakePatchSet(data, std::move(bases), PatchLines(c, from));
     c.progress.End();
     const auto record = MakeChecksumRecord(data.data(), data.size());
     const ByteVector recordBytes(record.begin(), record.end());
     c.file = stub;
     const ByteVector image =
-        bases.empty() ? MakeSetupImage(stubImage, container, recordBytes, carriedBanner)
-                      : MakePatchSetupImage(stubImage, set, recordBytes, whole ? &container : nullptr, carriedBanner);
+        baseCount == 0 ? MakeSetupImage(stubImage, container, recordBytes, carriedBanner)
+                       : MakePatchSetupImage(stubImage, set, recordBytes, whole ? &container : nullptr, carriedBanner);
     WriteOutputs(c, {{out, image}});
-    c.out << SetupSummary({out, payload, image.size(), DigestOf(data), bases.size(), set.size(), container.size()});
+    c.out << SetupSummary({out, payload, image.size(), DigestOf(data), baseCount, set.size(), container.size()});
 }

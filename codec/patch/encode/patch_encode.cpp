@@ -36,6 +36,29 @@ std::vector<std::uint8_t> TextOf(const std::uint8_t* old, std::size_t oldSize, s
     return text;
 }
 
+// OLD as the encoder was given it: lent (owned empty), or handed over
+// (owned holds it, and is the text of a coding over OLD, so that OLD is not
+// held twice).
+struct Old {
+    const std::uint8_t* data;
+    std::size_t size;
+    std::vector<std::uint8_t> owned;
+
+    // The text of a coding over OLD: the buffer handed over, with room made
+    // for NEW, else a copy. OLD is then read from the text.
+    std::vector<std::uint8_t> Text(std::size_t newSize) {
+        if (owned.empty()) return TextOf(data, size, newSize);
+        owned.reserve(size + newSize);
+        data = owned.data();
+        return std::move(owned);
+    }
+    // Frees OLD where it was handed over and is needed no more.
+    void Release() {
+        std::vector<std::uint8_t>().swap(owned);
+        data = nullptr;
+    }
+};
+
 // text's OLD then NEW (or D, NEW less OLD over the covers when given), and
 // their match finder: what the parse needs.
 struct Sorted {
@@ -194,19 +217,21 @@ std::vector<std::uint8_t> Code(std::vector<std::uint8_t>& text, std::size_t oldS
     return covered.size() < plain.size() ? covered : plain;
 }
 
-// OLD and OLD' (text's) coded on two cores; the smaller patch is kept.
-std::vector<std::uint8_t> CodeBothWays(const std::uint8_t* old, std::vector<std::uint8_t>& relocated,
-                                       std::size_t oldSize, const std::uint8_t* newData, std::size_t newSize,
-                                       const PatchOptions& options, std::vector<std::uint8_t> start,
-                                       std::vector<std::uint8_t> staged) {
-    std::vector<std::uint8_t> plain, oldText = TextOf(old, oldSize, newSize);
-    RunTwo([&](const StepProgressFn& p) {
-               plain = Code(oldText, oldSize, newData, newSize, options, std::move(start), p);
-           },
-           [&](const StepProgressFn& p) {
-               staged = Code(relocated, oldSize, newData, newSize, options, std::move(staged), p);
-           },
-           options.progress);
+// OLD and OLD' (relocated, a text) coded on two cores; the smaller patch
+// is kept.
+std::vector<std::uint8_t> CodeBothWays(Old& old, std::vector<std::uint8_t>& relocated, const std::uint8_t* newData,
+                                       std::size_t newSize, const PatchOptions& options,
+                                       std::vector<std::uint8_t> start, std::vector<std::uint8_t> staged) {
+    const std::size_t oldSize = old.size;
+    std::vector<std::uint8_t> plain, oldText = old.Text(newSize);
+    RunTwo(
+        [&](const StepProgressFn& p) {
+            plain = Code(oldText, oldSize, newData, newSize, options, std::move(start), p);
+        },
+        [&](const StepProgressFn& p) {
+            staged = Code(relocated, oldSize, newData, newSize, options, std::move(staged), p);
+        },
+        options.progress);
     return staged.size() < plain.size() ? staged : plain;
 }
 
@@ -251,12 +276,14 @@ bool PlanStaged(const std::uint8_t* old, std::size_t oldSize, const std::uint8_t
 }
 
 // A pair past the both-ways limit, coded over one OLD: OLD' where the stage
-// rewrites enough of OLD, else OLD as it is. The covers over OLD are found
-// on the second core while the stage is planned; where the plan picks OLD',
-// its covers are found on this core as soon as it does, and those over OLD
-// are left when they are done.
-std::vector<std::uint8_t> CodeOnce(const std::uint8_t* old, std::size_t oldSize, const std::uint8_t* newData,
-                                   std::size_t newSize, const PatchOptions& options, std::vector<std::uint8_t> start) {
+// rewrites enough of OLD (and OLD, where handed over, freed), else OLD as
+// it is. The covers over OLD are found on the second core while the stage
+// is planned; where the plan picks OLD', its covers are found on this core
+// as soon as it does, and those over OLD are left when they are done.
+std::vector<std::uint8_t> CodeOnce(Old& given, const std::uint8_t* newData, std::size_t newSize,
+                                   const PatchOptions& options, std::vector<std::uint8_t> start) {
+    const std::uint8_t* const old = given.data;
+    const std::size_t oldSize = given.size;
     std::vector<std::uint8_t> relocated, staged;
     std::vector<Cover> covers, relocatedCovers;
     bool overRelocated = false;
@@ -270,12 +297,42 @@ std::vector<std::uint8_t> CodeOnce(const std::uint8_t* old, std::size_t oldSize,
                 });
     if (overRelocated) {
         std::vector<Cover>().swap(covers);
+        given.Release();
         return Code(relocated, oldSize, newData, newSize, options, std::move(staged), options.progress,
                     &relocatedCovers);
     }
     std::vector<std::uint8_t>().swap(relocated);
-    std::vector<std::uint8_t> text = TextOf(old, oldSize, newSize);
+    std::vector<std::uint8_t> text = given.Text(newSize);
     return Code(text, oldSize, newData, newSize, options, std::move(start), options.progress, &covers);
+}
+
+// Both entry points: OLD lent or handed over.
+std::vector<std::uint8_t> Encode(Old& old, const std::uint8_t* newData, std::size_t newSize,
+                                 const PatchOptions& options) {
+    const std::size_t oldSize = old.size;
+    if (oldSize > kMaxSize || newSize > kMaxSize)
+        throw Exception(FormatMessage2(patch_encoder_msg::kBuildTooLarge, std::to_string(std::max(oldSize, newSize)),
+                                       std::to_string(kMaxSize)));
+    std::vector<std::uint8_t> start(kHeaderSize);
+    Header header;
+    header.pb = options.pb;
+    header.oldSize = std::uint32_t(oldSize);
+    header.newSize = std::uint32_t(newSize);
+    header.Write(start.data());
+
+    if (options.exeStage == ExeStage::kAuto && oldSize + newSize > options.bothWaysLimit)
+        return CodeOnce(old, newData, newSize, options, std::move(start));
+    std::vector<std::uint8_t> relocated, staged;
+    if (options.exeStage == ExeStage::kOff ||
+        !PlanStaged(old.data, oldSize, newData, newSize, options, start, relocated, staged)) {
+        std::vector<std::uint8_t> text = old.Text(newSize);
+        return Code(text, oldSize, newData, newSize, options, std::move(start), options.progress);
+    }
+    if (options.exeStage == ExeStage::kOn) {
+        old.Release();
+        return Code(relocated, oldSize, newData, newSize, options, std::move(staged), options.progress);
+    }
+    return CodeBothWays(old, relocated, newData, newSize, options, std::move(start), std::move(staged));
 }
 
 }  // namespace
@@ -283,26 +340,12 @@ std::vector<std::uint8_t> CodeOnce(const std::uint8_t* old, std::size_t oldSize,
 
 std::vector<std::uint8_t> EncodePatch(const std::uint8_t* old, std::size_t oldSize, const std::uint8_t* newData,
                                       std::size_t newSize, const PatchOptions& options) {
-    if (oldSize > patchfmt::kMaxSize || newSize > patchfmt::kMaxSize)
-        throw Exception(FormatMessage2(patch_encoder_msg::kBuildTooLarge, std::to_string(std::max(oldSize, newSize)),
-                                       std::to_string(patchfmt::kMaxSize)));
-    std::vector<std::uint8_t> start(patchfmt::kHeaderSize);
-    patchfmt::Header header;
-    header.pb = options.pb;
-    header.oldSize = std::uint32_t(oldSize);
-    header.newSize = std::uint32_t(newSize);
-    header.Write(start.data());
+    patchenc::Old lent{old, oldSize, {}};
+    return patchenc::Encode(lent, newData, newSize, options);
+}
 
-    if (options.exeStage == ExeStage::kAuto && oldSize + newSize > options.bothWaysLimit)
-        return patchenc::CodeOnce(old, oldSize, newData, newSize, options, std::move(start));
-    std::vector<std::uint8_t> relocated, staged;
-    if (options.exeStage == ExeStage::kOff ||
-        !patchenc::PlanStaged(old, oldSize, newData, newSize, options, start, relocated, staged)) {
-        std::vector<std::uint8_t> text = patchenc::TextOf(old, oldSize, newSize);
-        return patchenc::Code(text, oldSize, newData, newSize, options, std::move(start), options.progress);
-    }
-    if (options.exeStage == ExeStage::kOn)
-        return patchenc::Code(relocated, oldSize, newData, newSize, options, std::move(staged), options.progress);
-    return patchenc::CodeBothWays(old, relocated, oldSize, newData, newSize, options, std::move(start),
-                                  std::move(staged));
+std::vector<std::uint8_t> EncodePatch(std::vector<std::uint8_t> old, const std::uint8_t* newData, std::size_t newSize,
+                                      const PatchOptions& options) {
+    patchenc::Old handed{old.data(), old.size(), std::move(old)};
+    return patchenc::Encode(handed, newData, newSize, options);
 }

@@ -53,3 +53,9 @@ struct PatchOptions {
 // larger than patchfmt::kMaxSize.
 std::vector<std::uint8_t> EncodePatch(const std::uint8_t* old, std::size_t oldSize, const std::uint8_t* newData,
                                       std::size_t newSize, const PatchOptions& options = {});
+
+// The same patch, from an OLD handed over: its buffer becomes the text the
+// encoder sorts (OLD then NEW), or is freed once OLD' is made from it, so
+// that OLD is not held twice while the patch is made.
+std::vector<std::uint8_t> EncodePatch(std::vector<std::uint8_t> old, const std::uint8_t* newData, std::size_t newSize,
+                                      const PatchOptions& options = {});

@@ -55,6 +55,7 @@ void ProgressLines::Break() {
 
 void ProgressLines::CloseLine() {
     if (!open_) return;
+    const InterruptHold hold;
     err_ << '\n' << std::flush;
     open_ = false;
     SetErrorLineOpen(false);
@@ -70,6 +71,7 @@ void ProgressLines::Refresh() {
             ? FormatText(packer_msg::kProgressBytes, label_, std::to_string(figure_ >> 20), std::to_string(seconds))
             : FormatText(packer_msg::kProgress, label_, std::to_string(figure_), std::to_string(seconds));
     if (text == shown_) return;
+    const InterruptHold hold;
     if (!open_) SetErrorLineOpen(true);
     // One write: an interrupt between the return and the text would leave
     // the line's last rewrite empty before its own message.

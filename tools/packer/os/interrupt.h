@@ -29,3 +29,16 @@ void UnregisterTempFile(int slot);
 // Whether the error output ends in a line without its line break (a
 // progress line): the handler then ends that line before writing its own.
 void SetErrorLineOpen(bool open);
+
+// Holds the handler off while it lives: the error output's line and what
+// SetErrorLineOpen says of it change under a hold, so that the handler never
+// sees the one without the other (a line ended twice, or its message glued
+// to a progress line). An interrupt that comes meanwhile is handled when the
+// hold ends. Made on the thread that writes the error output, never nested.
+class InterruptHold {
+public:
+    InterruptHold();
+    ~InterruptHold();
+    InterruptHold(const InterruptHold&) = delete;
+    InterruptHold& operator=(const InterruptHold&) = delete;
+};

@@ -4,6 +4,7 @@
 #include <climits>
 #include <csignal>
 
+#include <time.h>
 #include <unistd.h>
 
 #include "interrupt.h"
@@ -14,8 +15,14 @@ namespace {
 
 TempFileSlots<char, PATH_MAX> slots;
 std::atomic<bool> errorLineOpen{false};  // lock-free, so the handler may read it
+std::atomic<bool> held{false};           // an InterruptHold lives
+sigset_t heldSignals, maskBeforeHold;
 
 extern "C" void OnInterrupt(int) {
+    // On the thread that holds, the signals wait blocked; on another, the
+    // handler waits for the hold to end.
+    const timespec millisecond{0, 1000000};
+    while (held) ::nanosleep(&millisecond, nullptr);
     const bool removed = slots.RemoveAll([](const char* path) { ::unlink(path); }) > 0;
     ssize_t written = errorLineOpen ? ::write(STDERR_FILENO, "\n", 1) : 0;
     if (removed)
@@ -33,7 +40,21 @@ void InstallInterruptHandlers() {
     struct sigaction action {};
     action.sa_handler = OnInterrupt;
     sigfillset(&action.sa_mask);
-    for (int signal : {SIGINT, SIGTERM, SIGHUP}) ::sigaction(signal, &action, nullptr);
+    sigemptyset(&heldSignals);
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        ::sigaction(signal, &action, nullptr);
+        sigaddset(&heldSignals, signal);
+    }
+}
+
+InterruptHold::InterruptHold() {
+    ::pthread_sigmask(SIG_BLOCK, &heldSignals, &maskBeforeHold);
+    held = true;
+}
+
+InterruptHold::~InterruptHold() {
+    held = false;
+    ::pthread_sigmask(SIG_SETMASK, &maskBeforeHold, nullptr);
 }
 
 int RegisterTempFile(const std::string& path) { return slots.Register(path.data(), path.size()); }

@@ -17,8 +17,10 @@ namespace {
 
 TempFileSlots<wchar_t, 32768> slots;  // the longest path Windows takes, in UTF-16 units
 std::atomic<bool> errorLineOpen{false};
+std::atomic<bool> held{false};  // an InterruptHold lives
 
 BOOL WINAPI OnControl(DWORD) {
+    while (held) ::Sleep(1);
     const bool removed = slots.RemoveAll([](const wchar_t* path) { ::DeleteFileW(path); }) > 0;
     DWORD written = 0;
     if (errorLineOpen) ::WriteFile(::GetStdHandle(STD_ERROR_HANDLE), "\n", 1, &written, nullptr);
@@ -44,3 +46,7 @@ int RegisterTempFile(const std::string& path) {
 void UnregisterTempFile(int slot) { slots.Unregister(slot); }
 
 void SetErrorLineOpen(bool open) { errorLineOpen = open; }
+
+InterruptHold::InterruptHold() { held = true; }
+
+InterruptHold::~InterruptHold() { held = false; }

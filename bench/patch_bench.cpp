@@ -310,9 +310,9 @@ void PrintSizeRow(const Row& r) {
     char ours[48];
     std::snprintf(ours, sizeof ours, "%s (%.2f%%)", Size(r.ours).c_str(), 100.0 * double(r.ours) / double(r.newSize));
     std::printf("| %-20s | %9zu | %9zu | %8s | %8s | %8s | %8s | %8s | %-17s | %8s | %8s | %7s %-10s | %7s |\n",
-                (r.name + (r.patchOnly ? " *" : "")).c_str(), r.newSize, r.container, Size(r.bsdiff).c_str(), Size(r.xdelta).c_str(),
-                Size(r.zstd).c_str(), Size(r.hdiff).c_str(), Size(r.zucchini).c_str(), ours, Size(r.off).c_str(),
-                Size(r.on).c_str(), Under(r.ours, best).c_str(), peer, Under(r.on, r.off).c_str());
+                (r.name + (r.patchOnly ? " *" : "")).c_str(), r.newSize, r.container, Size(r.bsdiff).c_str(),
+                Size(r.xdelta).c_str(), Size(r.zstd).c_str(), Size(r.hdiff).c_str(), Size(r.zucchini).c_str(), ours,
+                Size(r.off).c_str(), Size(r.on).c_str(), Under(r.ours, best).c_str(), peer, Under(r.on, r.off).c_str());
 }
 
 // Adds b to a, where a size that could not be made makes the sum one too.

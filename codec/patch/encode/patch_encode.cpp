@@ -174,11 +174,11 @@ Forms LargePairForms(const std::vector<Cover>& covers, std::size_t newSize) {
 }
 
 // NEW over the OLD that text holds, as it is and with covers: the smaller
-// patch. A small pair
-// is coded both ways side by side on two cores. A large pair is coded in
-// the forms its covers' share picks, one after the other where both, each
-// in the memory of one and parsed in halves on two cores. A pair with no
-// covers is coded once. The covers are found here unless `found` holds them.
+// patch. A small pair is coded both ways side by side on two cores. A large
+// pair is coded in the forms its covers' share picks, one after the other
+// where both, each in the memory of one and parsed in halves on two cores.
+// A pair with no covers is coded once. The covers are found here unless
+// `found` holds them.
 std::vector<std::uint8_t> Code(std::vector<std::uint8_t>& text, std::size_t oldSize, const std::uint8_t* newData,
                                std::size_t newSize, const PatchOptions& options, std::vector<std::uint8_t> start,
                                const StepProgressFn& progress, const std::vector<Cover>* found = nullptr) {

@@ -57,9 +57,8 @@ MatchFinder::MatchFinder(const MatchFinder& first, std::uint32_t p)
       next_(first.oldSize_ + p),
       blockAt_(p),
       blockEnd_(p) {
-    const std::uint32_t from = oldSize_;
     for (std::uint32_t r = 0; r < total_; ++r)
-        if (std::uint32_t(sa_[r]) - from < p) inserted_->Insert(r);
+        if (std::uint32_t(sa_[r]) - oldSize_ < p) inserted_->Insert(r);  // NEW's places before p
 }
 
 MatchFinder::~MatchFinder() = default;

@@ -47,7 +47,7 @@ private:
     // falls: a p past the block makes the block the next one from p.
     std::uint32_t RankOf(std::uint32_t p);
     void InsertUpTo(std::uint32_t g);
-    void PrefetchAhead(std::uint32_t g) const;
+    void PrefetchAhead(std::uint32_t p) const;
 
     const std::uint8_t* data_;
     std::uint32_t oldSize_, total_;

@@ -79,7 +79,8 @@ void CodeHalves(const Text& text, MatchFinder& finder, StepCoder& coder, std::ui
     std::atomic<std::uint32_t> secondAt{mid};
     std::uint32_t firstAt = 0;
     std::function<void()> report;
-    if (coding) report = [&] { coding(double(firstAt + secondAt.load(std::memory_order_relaxed) - mid) / text.newSize); };
+    if (coding)
+        report = [&] { coding(double(firstAt + secondAt.load(std::memory_order_relaxed) - mid) / text.newSize); };
 
     const auto parseSecond = [&] {
         std::vector<std::uint8_t> dropped;

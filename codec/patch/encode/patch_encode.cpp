@@ -77,7 +77,8 @@ struct Sorted {
 };
 
 // The coded stream of NEW over the OLD that text holds (OLD or OLD'),
-// after the given start; of D and the covers when they are given.
+// after the given start; of D and the covers when they are given, weighing
+// longer matches where the pair is large (parsed in halves).
 std::vector<std::uint8_t> CodeForm(std::vector<std::uint8_t>& text, std::size_t oldSize, const std::uint8_t* newData,
                                    std::size_t newSize, const PatchOptions& options, ParseRun run,
                                    std::vector<std::uint8_t> out, const StepProgressFn& progress,
@@ -88,7 +89,8 @@ std::vector<std::uint8_t> CodeForm(std::vector<std::uint8_t>& text, std::size_t 
         coding = [&progress](double done) { progress(PatchStep::kCoding, done); };
     }
     Sorted sorted(text, oldSize, newData, newSize, options.pb, covers, sorting);
-    return CodeStream(sorted.text, *sorted.finder, options.niceLength, run, std::move(out), coding, covers);
+    const std::uint32_t nice = covers && run == ParseRun::kHalves ? options.coveredNiceLength : options.niceLength;
+    return CodeStream(sorted.text, *sorted.finder, nice, run, std::move(out), coding, covers);
 }
 
 // Where a coding stands, for reporting two as one: its step's number, then

@@ -34,6 +34,13 @@ struct PatchOptions {
     int pb = 2;  // position bits of the contexts, 0..patchfmt::kMaxPb
     // A match this long is taken without weighing the others.
     std::uint32_t niceLength = 128;
+    // The same for a large pair coded over covers. There NEW less OLD is
+    // mostly runs of zeros, and weighing matches up to this long picks where
+    // one ends and another starts: 1.2 to 3.2 % smaller on libraries of 12
+    // to 24 MB built twice with debug information, for 15 to 19 % more
+    // time. Weighing still longer ones gained a little more at twice the
+    // cost; on pairs coded plain, and on small pairs, it gained nothing.
+    std::uint32_t coveredNiceLength = 273;
     ExeStage exeStage = ExeStage::kAuto;
     // OLD and NEW of more bytes than this together are a large pair: with
     // ExeStage::kAuto coded over one OLD (OLD' where the stage rewrites at

@@ -259,18 +259,8 @@ std::uint32_t StepCoder::RepPrice(int index, std::uint32_t p, const Registers& r
     return price + BitPrice(model_.isRepG1[s], 1) + BitPrice(model_.isRepG2[s], index == 3);
 }
 
-std::uint32_t StepCoder::RepLengthPrice(std::uint32_t length, std::uint32_t p) const {
-    if (length < kCachedLengths) return repLenPrices_[(p & pbMask_) * kCachedLengths + length];
-    return LengthPrice(model_.repLen, length, p & pbMask_);
-}
-
 std::uint32_t StepCoder::MatchFlagsPrice(std::uint32_t p, const Registers& regs) const {
     return BitPrice(model_.isMatch[regs.state][p & pbMask_], 1) + BitPrice(model_.isRep[regs.state], 0);
-}
-
-std::uint32_t StepCoder::MatchLengthPrice(std::uint32_t length, std::uint32_t p) const {
-    if (length < kCachedLengths) return matchLenPrices_[(p & pbMask_) * kCachedLengths + length];
-    return LengthPrice(model_.matchLen, length, p & pbMask_);
 }
 
 void StepCoder::DistancePricesByLenState(std::uint32_t distance, const Registers& regs,

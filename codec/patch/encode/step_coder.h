@@ -62,10 +62,16 @@ public:
     std::uint32_t ShortRepPrice(std::uint32_t p, const Registers& regs) const;
     // The flags of a rep match of index 0..3, without its length.
     std::uint32_t RepPrice(int index, std::uint32_t p, const Registers& regs) const;
-    std::uint32_t RepLengthPrice(std::uint32_t length, std::uint32_t p) const;
+    std::uint32_t RepLengthPrice(std::uint32_t length, std::uint32_t p) const {
+        if (length < kCachedLengths) return repLenPrices_[(p & pbMask_) * kCachedLengths + length];
+        return LengthPrice(model_.repLen, length, p & pbMask_);
+    }
     // isMatch and isRep of a new match.
     std::uint32_t MatchFlagsPrice(std::uint32_t p, const Registers& regs) const;
-    std::uint32_t MatchLengthPrice(std::uint32_t length, std::uint32_t p) const;
+    std::uint32_t MatchLengthPrice(std::uint32_t length, std::uint32_t p) const {
+        if (length < kCachedLengths) return matchLenPrices_[(p & pbMask_) * kCachedLengths + length];
+        return LengthPrice(model_.matchLen, length, p & pbMask_);
+    }
     // The cheaper of the two codings of a new match's distance, for every
     // length state at once (prices[LenState(length)]).
     void DistancePricesByLenState(std::uint32_t distance, const Registers& regs,

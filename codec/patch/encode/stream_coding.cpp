@@ -17,16 +17,20 @@ constexpr std::uint32_t kProgressBytes = 1u << 14;  // NEW's bytes coded between
 // The second half's parse starts this far before it, so that its model and
 // registers have learnt the builds when its own steps begin.
 constexpr std::uint32_t kWarmUp = 256u << 10;
+// The second half's own coder keeps no more of its bytes than this.
+constexpr std::size_t kDroppedBytes = 64u << 10;
 
 // A copy of the second half and the literals before it, by the distance it
-// copies from (a rep's too); kind is kShortRep or kMatch. A last entry with
-// length 0 holds the literals after the last copy.
+// copies from (a rep's too): a short rep or a match. A last entry with
+// length 0 holds the literals after the last copy. Twelve bytes: a large
+// build's second half makes millions.
 struct Copy {
     std::uint32_t literals;
-    std::uint32_t length;
+    std::uint32_t length : 31;  // NEW's bytes, at most patchfmt::kMaxSize
+    std::uint32_t shortRep : 1;
     std::uint32_t distance;
-    StepKind kind;
 };
+static_assert(sizeof(Copy) == 12, "a copy packs into three words");
 
 // Parses text's NEW from p to its end, from the registers regs, coding each
 // step with coder. Tells `took` each step with its place and the distance it
@@ -62,7 +66,7 @@ void ParseFrom(const Text& text, MatchFinder& finder, StepCoder& coder, std::uin
 Step InTermsOf(const Registers& regs, const Copy& copy) {
     const std::uint32_t* const end = regs.reps + patchfmt::kReps;
     const std::uint32_t* const rep = std::find(regs.reps, end, copy.distance);
-    if (copy.kind == StepKind::kShortRep) return rep == regs.reps ? Step{StepKind::kShortRep, 1, 0} : Step{};
+    if (copy.shortRep) return rep == regs.reps ? Step{StepKind::kShortRep, 1, 0} : Step{};
     if (rep != end) return {RepStep(int(rep - regs.reps)), copy.length, 0};
     return {StepKind::kMatch, copy.length, copy.distance};
 }
@@ -75,7 +79,7 @@ void CodeHalves(const Text& text, MatchFinder& finder, StepCoder& coder, std::ui
     MatchFinder secondFinder(finder, mid - warm);
     // Millions of copies on a large build: kept in blocks, which grow
     // without moving them and without room to spare.
-    std::deque<Copy> second{{0, 0, 0, StepKind::kMatch}};
+    std::deque<Copy> second{Copy{}};
     std::atomic<std::uint32_t> secondAt{mid};
     std::uint32_t firstAt = 0;
     std::function<void()> report;
@@ -90,6 +94,9 @@ void CodeHalves(const Text& text, MatchFinder& finder, StepCoder& coder, std::ui
         ParseFrom(
             text, secondFinder, own, nice, mid - warm, ownRegs,
             [&](const Step& step, std::uint32_t p, std::uint32_t distance) {
+                // The own coder only appends to its bytes, which nothing
+                // reads: they are let go as they come.
+                if (dropped.size() >= kDroppedBytes) dropped.clear();
                 const std::uint32_t end = p + step.length;
                 if (end <= mid) return;  // the warm-up
                 // A copy that starts in the warm-up keeps the part from mid
@@ -102,8 +109,8 @@ void CodeHalves(const Text& text, MatchFinder& finder, StepCoder& coder, std::ui
                 Copy& last = second.back();
                 last.length = length;
                 last.distance = distance;
-                last.kind = step.kind == StepKind::kShortRep ? StepKind::kShortRep : StepKind::kMatch;
-                second.push_back({0, 0, 0, StepKind::kMatch});
+                last.shortRep = step.kind == StepKind::kShortRep;
+                second.push_back(Copy{});
             },
             // The warm-up is no part of the second half's share.
             [&](std::uint32_t p) { secondAt.store(std::max(p, mid), std::memory_order_relaxed); });

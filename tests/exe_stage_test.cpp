@@ -24,12 +24,10 @@ namespace {
 
 using testpe::Bytes;
 
-const std::size_t kBothWays = PatchOptions{}.bothWaysLimit;
-
-Bytes Encode(const Bytes& old, const Bytes& now, ExeStage stage, std::size_t bothWaysLimit = kBothWays) {
+Bytes Encode(const Bytes& old, const Bytes& now, ExeStage stage, PatchKind kind = PatchKind::kBySize) {
     PatchOptions options;
     options.exeStage = stage;
-    options.bothWaysLimit = bothWaysLimit;
+    options.kind = kind;
     return EncodePatch(old.data(), old.size(), now.data(), now.size(), options);
 }
 
@@ -88,24 +86,24 @@ TEST_P(ExeStageRelease, ReportsItsStepsAsOnePatch) {
     const Bytes old = Old(), now = New();
     const struct {
         ExeStage stage;
-        std::size_t bothWaysLimit;
+        PatchKind kind;
         std::vector<PatchStep> steps;
     } cases[] = {
-        {ExeStage::kAuto, kBothWays, {PatchStep::kAnalysing, PatchStep::kSorting, PatchStep::kCoding}},
-        {ExeStage::kAuto, 0, {PatchStep::kAnalysing, PatchStep::kSorting, PatchStep::kCoding}},
-        {ExeStage::kOn, kBothWays, {PatchStep::kAnalysing, PatchStep::kSorting, PatchStep::kCoding}},
-        {ExeStage::kOff, kBothWays, {PatchStep::kSorting, PatchStep::kCoding}},
+        {ExeStage::kAuto, PatchKind::kBySize, {PatchStep::kAnalysing, PatchStep::kSorting, PatchStep::kCoding}},
+        {ExeStage::kAuto, PatchKind::kLarge, {PatchStep::kAnalysing, PatchStep::kSorting, PatchStep::kCoding}},
+        {ExeStage::kOn, PatchKind::kBySize, {PatchStep::kAnalysing, PatchStep::kSorting, PatchStep::kCoding}},
+        {ExeStage::kOff, PatchKind::kBySize, {PatchStep::kSorting, PatchStep::kCoding}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(int(c.stage));
-        SCOPED_TRACE(c.bothWaysLimit);
+        SCOPED_TRACE(int(c.kind));
         StepReports<PatchStep> steps;
         PatchOptions options;
         options.exeStage = c.stage;
-        options.bothWaysLimit = c.bothWaysLimit;
+        options.kind = c.kind;
         options.progress = [&steps](PatchStep step, double done) { steps.Add(step, done); };
         EXPECT_EQ(EncodePatch(old.data(), old.size(), now.data(), now.size(), options),
-                  Encode(old, now, c.stage, c.bothWaysLimit));
+                  Encode(old, now, c.stage, c.kind));
         steps.Check(c.steps);
     }
 }
@@ -123,22 +121,23 @@ INSTANTIATE_TEST_SUITE_P(Releases, ExeStageRelease,
 // steps are reported as one patch's.
 TEST(ExeStageLarge, BuildsAreCodedOnceAsTheStagesShareDecides) {
     const Bytes old = testpe::Build({false, 20, -1, 0, 3}), now = testpe::Build({false, 20, 5, 37, 3});
-    EXPECT_EQ(Encode(old, now, ExeStage::kAuto, 0), Encode(old, now, ExeStage::kOn, 0));
+    EXPECT_EQ(Encode(old, now, ExeStage::kAuto, PatchKind::kLarge), Encode(old, now, ExeStage::kOn, PatchKind::kLarge));
 
     Bytes longOld = old, longNew = now;
     longOld.resize(old.size() * 401);
     longNew.resize(now.size() + old.size() * 400);
-    const Bytes once = Encode(longOld, longNew, ExeStage::kAuto, 0), on = Encode(longOld, longNew, ExeStage::kOn);
-    EXPECT_EQ(once, Encode(longOld, longNew, ExeStage::kOff, 0));
+    const Bytes once = Encode(longOld, longNew, ExeStage::kAuto, PatchKind::kLarge),
+                on = Encode(longOld, longNew, ExeStage::kOn);
+    EXPECT_EQ(once, Encode(longOld, longNew, ExeStage::kOff, PatchKind::kLarge));
     // Sorted while the stage was planned, it still reports its steps in order.
     StepReports<PatchStep> steps;
     PatchOptions options;
-    options.bothWaysLimit = 0;
+    options.kind = PatchKind::kLarge;
     options.progress = [&steps](PatchStep step, double done) { steps.Add(step, done); };
     EXPECT_EQ(EncodePatch(longOld.data(), longOld.size(), longNew.data(), longNew.size(), options), once);
     steps.Check({PatchStep::kAnalysing, PatchStep::kSorting, PatchStep::kCoding});
     EXPECT_LT(on.size(), once.size());
-    EXPECT_EQ(Encode(longOld, longNew, ExeStage::kAuto, SIZE_MAX), on);
+    EXPECT_EQ(Encode(longOld, longNew, ExeStage::kAuto, PatchKind::kSmall), on);
     Bytes result;
     ASSERT_TRUE(Apply(longOld, once, longNew.size(), &result));
     EXPECT_EQ(result, longNew);
@@ -157,21 +156,21 @@ TEST(ExeStageLarge, AnOldHandedOverMakesTheSamePatch) {
         const Bytes& old;
         const Bytes& now;
         ExeStage stage;
-        std::size_t bothWaysLimit;
+        PatchKind kind;
         bool staged;  // the path the patch shows it took
     } cases[] = {
-        {"both ways", old, now, ExeStage::kAuto, kBothWays, true},
-        {"once, over OLD'", old, now, ExeStage::kAuto, 0, true},
-        {"once, over OLD", longOld, longNew, ExeStage::kAuto, 0, false},
-        {"stage on", old, now, ExeStage::kOn, kBothWays, true},
-        {"stage off", old, now, ExeStage::kOff, kBothWays, false},
+        {"both ways", old, now, ExeStage::kAuto, PatchKind::kBySize, true},
+        {"once, over OLD'", old, now, ExeStage::kAuto, PatchKind::kLarge, true},
+        {"once, over OLD", longOld, longNew, ExeStage::kAuto, PatchKind::kLarge, false},
+        {"stage on", old, now, ExeStage::kOn, PatchKind::kBySize, true},
+        {"stage off", old, now, ExeStage::kOff, PatchKind::kBySize, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         PatchOptions options;
         options.exeStage = c.stage;
-        options.bothWaysLimit = c.bothWaysLimit;
-        const Bytes lent = Encode(c.old, c.now, c.stage, c.bothWaysLimit);
+        options.kind = c.kind;
+        const Bytes lent = Encode(c.old, c.now, c.stage, c.kind);
         EXPECT_EQ(patchfmt::HasStage(Version(lent)), c.staged);
         EXPECT_EQ(EncodePatch(Bytes(c.old), c.now.data(), c.now.size(), options), lent);
     }

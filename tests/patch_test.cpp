@@ -184,15 +184,18 @@ TEST(PatchHalves, ALargePairParsedInTwoHalvesRebuildsNew) {
     const Bytes old = Code(1500000, 8);
     const Bytes now = Relinked(old, 750000 - 200, 400);
     PatchOptions halves;
-    halves.bothWaysLimit = 0;  // every pair is large
+    halves.kind = PatchKind::kLarge;
+    halves.form = PatchForm::kPlain;
     StepReports<PatchStep> steps;
     halves.progress = [&steps](PatchStep step, double done) { steps.Add(step, done); };
     const Bytes patch = EncodePatch(old.data(), old.size(), now.data(), now.size(), halves);
     Bytes result;
     ASSERT_TRUE(Apply(old, patch, now.size(), &result));
     EXPECT_EQ(result, now);
-    const Bytes onePass = Encode(old, now);
-    EXPECT_NE(patch, onePass);
+    PatchOptions small;
+    small.kind = PatchKind::kSmall;
+    small.form = PatchForm::kPlain;
+    const Bytes onePass = EncodePatch(old.data(), old.size(), now.data(), now.size(), small);
     EXPECT_LE(patch.size(), onePass.size() + onePass.size() / 200 + 64);
     EXPECT_EQ(steps.Check({PatchStep::kAnalysing, PatchStep::kSorting, PatchStep::kCoding}).size(), 3u);
 }
@@ -293,27 +296,47 @@ TEST(PatchCovers, AddressesMovedAlikeAreCodedOverCovers) {
     EXPECT_TRUE(patchfmt::HasCovers(Encode(Records(300, 0), MovedAndChanged(300)).at(3) >> 4));
 }
 
-// A large pair is coded in one form only, as the share of NEW its covers
-// hold says: the cover form where they hold all of it, the plain form where
-// a third of NEW is new (both forms are made only between the two shares).
-TEST(PatchCovers, ALargePairIsCodedInTheFormItsCoversShareSays) {
-    Bytes halfNew = Records(1024, 0x30);
-    const Bytes fresh = Random(halfNew.size() / 2, 9);
-    halfNew.insert(halfNew.begin() + std::ptrdiff_t(halfNew.size() / 2), fresh.begin(), fresh.end());
+// Random bytes with `changed` of them in the 64 KiB from `at` overwritten at
+// random: a stretch where the builds differ by noise, which the plain form
+// codes in less than the difference does.
+Bytes Noisy(const Bytes& old, std::size_t at, std::size_t changed) {
+    Bytes b = old;
+    std::mt19937 rng(11);
+    for (std::size_t i = 0; i < changed; ++i) b[at + rng() % 65536] = std::uint8_t(rng());
+    return b;
+}
+
+// A large pair is coded in the form its covers' samples pick, at most half
+// a percent over the smaller of the two forms made alone: the cover form
+// where addresses moved alike, the plain form where the builds differ by
+// noise, and covers kept only over the records where both are in one pair.
+TEST(PatchCovers, ALargePairIsCodedInTheFormItsSamplesPick) {
+    const Bytes random = Random(400000, 5);
+    Bytes mixedOld = Records(4096, 0), mixedNew = Records(4096, 0x30);
+    mixedOld.insert(mixedOld.end(), random.begin(), random.end());
+    const Bytes noisy = Noisy(random, 100000, 3300);
+    mixedNew.insert(mixedNew.end(), noisy.begin(), noisy.end());
     const struct {
         const char* name;
         Bytes old, now;
         bool covers;
     } cases[] = {
-        {"all covered", Records(1024, 0), Records(1024, 0x30), true},
-        {"a third new", Records(1024, 0), halfNew, false},
+        {"addresses moved alike", Records(4096, 0), Records(4096, 0x30), true},
+        {"noise", random, noisy, false},
+        {"both", mixedOld, mixedNew, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         PatchOptions large;
-        large.bothWaysLimit = 0;
-        const Bytes patch = EncodePatch(c.old.data(), c.old.size(), c.now.data(), c.now.size(), large);
+        large.kind = PatchKind::kLarge;
+        const auto encode = [&](PatchForm form) {
+            large.form = form;
+            return EncodePatch(c.old.data(), c.old.size(), c.now.data(), c.now.size(), large);
+        };
+        const Bytes patch = encode(PatchForm::kAuto);
         EXPECT_EQ(patchfmt::HasCovers(patch.at(3) >> 4), c.covers);
+        const std::size_t least = std::min(encode(PatchForm::kPlain).size(), encode(PatchForm::kCovered).size());
+        EXPECT_LE(patch.size(), least + least / 200);
         Bytes result;
         ASSERT_TRUE(Apply(c.old, patch, c.now.size(), &result));
         EXPECT_EQ(result, c.now);

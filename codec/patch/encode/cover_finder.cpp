@@ -61,8 +61,10 @@ private:
 
 class OldIndex {
 public:
-    OldIndex(const std::uint8_t* old, std::uint32_t oldSize)
-        : old_(old), size_(oldSize), sa_(BuildSuffixArray(old, oldSize)) {}
+    OldIndex(const std::uint8_t* old, std::uint32_t oldSize, const SortProgressFn& sorting)
+        : old_(old), size_(oldSize), sa_(oldSize) {
+        BuildSuffixArray(old, oldSize, sa_.data(), sorting);
+    }
 
     // The longest match of s[0, length) in OLD: its place and length.
     std::uint32_t Longest(const std::uint8_t* s, std::uint32_t length, std::uint32_t& at) const {
@@ -127,13 +129,25 @@ std::uint32_t Grow(const std::uint8_t* a, const std::uint8_t* b, std::int32_t st
 }  // namespace
 
 std::vector<Cover> FindCovers(const std::uint8_t* old, std::uint32_t oldSize, const std::uint8_t* newData,
-                              std::uint32_t newSize) {
+                              std::uint32_t newSize, const std::function<void(double)>& progress) {
+    // NEW's bytes searched between reports.
+    constexpr std::uint32_t kReportBytes = 1u << 20;
     std::vector<Cover> covers;
-    if (oldSize < kMinSeed || newSize < kMinSeed) return covers;
-    const OldIndex index(old, oldSize);
+    if (oldSize < kMinSeed || newSize < kMinSeed) {
+        if (progress) progress(1);
+        return covers;
+    }
+    SortProgressFn sorting;
+    if (progress) sorting = [&progress](double done) { progress(done / 2); };
+    const OldIndex index(old, oldSize, sorting);
     const SeedFilter filter(old, oldSize);
     std::uint32_t covered = 0;  // NEW's bytes below this are covered or passed
+    std::uint32_t reported = 0;
     for (std::uint32_t p = 0; p + kMinSeed <= newSize;) {
+        if (progress && p - reported >= kReportBytes) {
+            progress(0.5 + 0.5 * double(p) / double(newSize));
+            reported = p;
+        }
         std::uint32_t at = 0;
         const std::uint32_t length = filter.MayHold(newData + p) ? index.Longest(newData + p, newSize - p, at) : 0;
         if (length < kMinSeed) {
@@ -147,6 +161,7 @@ std::vector<Cover> FindCovers(const std::uint8_t* old, std::uint32_t oldSize, co
         covers.push_back({p - back, at - back, back + length + forward});
         covered = p = end + forward;
     }
+    if (progress) progress(1);
     return covers;
 }
 

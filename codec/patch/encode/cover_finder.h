@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace patchenc {
@@ -17,9 +18,11 @@ struct Cover {
 
 // The covers of NEW over OLD, in NEW's order and apart: each grown from an
 // exact match of OLD (from a suffix array of OLD alone) forwards and back
-// for as long as its bytes agree more often than not.
+// for as long as its bytes agree more often than not. Tells `progress` now
+// and then the share done, rising to 1 (half for the sort of OLD, half for
+// the search through NEW).
 std::vector<Cover> FindCovers(const std::uint8_t* old, std::uint32_t oldSize, const std::uint8_t* newData,
-                              std::uint32_t newSize);
+                              std::uint32_t newSize, const std::function<void(double)>& progress = {});
 
 // NEW made into its difference from OLD, in place: each cover's bytes less
 // OLD's under it, mod 256.

@@ -1,8 +1,8 @@
-// The patch encoder: OLD (or OLD', relocated by the reference stage) and NEW
-// sorted, then NEW parsed and coded (stream_coding.h), plain and over covers:
-// small pairs side by side on two cores and over OLD and OLD' both; large
-// ones over the OLD the stage's share picks, one form after the other, each
-// parsed in halves on two cores.
+// The patch encoder: measures a pair and runs the plan patch_plan.h makes
+// of it. OLD (or OLD', relocated by the reference stage) and NEW (or D, NEW
+// less OLD over the covers) are sorted, then NEW parsed and coded
+// (stream_coding.h); two codings run side by side on two cores or one after
+// the other, as the plan says, and the smaller patch is kept.
 #include "patch_encode.h"
 
 #include <algorithm>
@@ -10,11 +10,13 @@
 #include <memory>
 #include <string>
 
+#include "cover_choice.h"
 #include "cover_finder.h"
 #include "exceptions.h"
 #include "exe_plan.h"
 #include "patch_encoder_messages.h"
 #include "patch_match_finder.h"
+#include "patch_plan.h"
 #include "run_together.h"
 #include "step_coder.h"
 #include "stream_coding.h"
@@ -77,20 +79,18 @@ struct Sorted {
 };
 
 // The coded stream of NEW over the OLD that text holds (OLD or OLD'),
-// after the given start; of D and the covers when they are given, weighing
-// longer matches where the pair is large (parsed in halves).
+// after the given start; of D and the covers when they are given.
 std::vector<std::uint8_t> CodeForm(std::vector<std::uint8_t>& text, std::size_t oldSize, const std::uint8_t* newData,
-                                   std::size_t newSize, const PatchOptions& options, ParseRun run,
-                                   std::vector<std::uint8_t> out, const StepProgressFn& progress,
-                                   const std::vector<Cover>* covers = nullptr) {
+                                   std::size_t newSize, const PlanRow& row, int pb, std::vector<std::uint8_t> out,
+                                   const StepProgressFn& progress, const std::vector<Cover>* covers = nullptr) {
     std::function<void(double)> sorting, coding;
     if (progress) {
         sorting = [&progress](double done) { progress(PatchStep::kSorting, done); };
         coding = [&progress](double done) { progress(PatchStep::kCoding, done); };
     }
-    Sorted sorted(text, oldSize, newData, newSize, options.pb, covers, sorting);
-    const std::uint32_t nice = covers && run == ParseRun::kHalves ? options.coveredNiceLength : options.niceLength;
-    return CodeStream(sorted.text, *sorted.finder, nice, run, std::move(out), coding, covers);
+    Sorted sorted(text, oldSize, newData, newSize, pb, covers, sorting);
+    const std::uint32_t nice = covers ? row.coveredNiceLength : row.niceLength;
+    return CodeStream(sorted.text, *sorted.finder, nice, row.halves, std::move(out), coding, covers);
 }
 
 // Where a coding stands, for reporting two as one: its step's number, then
@@ -158,115 +158,108 @@ void RunInTurn(const std::function<void(const StepProgressFn&)>& first,
     second(secondProgress);
 }
 
-// The forms a large pair is coded in, by the share of NEW its covers hold.
-// Where they hold nearly all of it the builds are one source built twice
-// (other options, another runtime), NEW less OLD repeats, and the cover
-// form was a fifth to a quarter smaller on the pairs measured (libraries
-// of 9 to 24 MB with debug information, 93 to 99 % covered). Where they
-// hold less the builds are releases apart, and the plain form was 5 to
-// 18 % smaller (Wine's libraries and its data from one release to a later
-// one, 53 to 79 % covered). Between the two, both forms are made.
-enum class Forms { kPlain, kCovered, kBoth };
-Forms LargePairForms(const std::vector<Cover>& covers, std::size_t newSize) {
-    constexpr double kCoveredFrom = 0.90, kPlainBelow = 0.82;
-    std::uint64_t covered = 0;
-    for (const Cover& c : covers) covered += c.length;
-    const double share = double(covered) / double(newSize);
-    return share >= kCoveredFrom ? Forms::kCovered : share < kPlainBelow ? Forms::kPlain : Forms::kBoth;
+// The forms a pair is coded in over its covers: the plan's, unless
+// options force one.
+PatchPlan FormsFor(const PlanRow& row, const PatchOptions& options, const std::vector<Cover>& covers,
+                   const SampleCosts* samples) {
+    PairFacts facts;
+    facts.row = &row;
+    facts.covers = covers.size();
+    if (samples) {
+        facts.samplesPlain = samples->plain;
+        facts.samplesCovered = samples->paying;
+    }
+    PatchPlan plan = PlanPatch(facts);
+    if (options.form == PatchForm::kPlain || covers.empty()) plan.forms = FormChoice::kPlain;
+    if (options.form == PatchForm::kCovered && !covers.empty()) plan.forms = FormChoice::kCovered;
+    return plan;
 }
 
-// NEW over the OLD that text holds, as it is and with covers: the smaller
-// patch. A small pair is coded both ways side by side on two cores. A large
-// pair is coded in the forms its covers' share picks, one after the other
-// where both, each in the memory of one and parsed in halves on two cores.
-// A pair with no covers is coded once. The covers are found here unless
-// `found` holds them.
+// NEW over the OLD that text holds, in the forms the plan picks: one, or
+// both (side by side, the plain one over a copy of the text, or one after
+// the other over the same text) with the smaller patch kept. The covers are
+// found here unless `found` holds them, and weighed by samples where the row
+// says so unless `samples` holds what their samples cost.
 std::vector<std::uint8_t> Code(std::vector<std::uint8_t>& text, std::size_t oldSize, const std::uint8_t* newData,
-                               std::size_t newSize, const PatchOptions& options, std::vector<std::uint8_t> start,
-                               const StepProgressFn& progress, const std::vector<Cover>* found = nullptr) {
+                               std::size_t newSize, const PlanRow& row, const PatchOptions& options,
+                               std::vector<std::uint8_t> start, const StepProgressFn& progress,
+                               const std::vector<Cover>* found = nullptr, const SampleCosts* samples = nullptr) {
     const std::uint8_t* const old = text.data();
-    const bool large = oldSize + newSize > options.bothWaysLimit;
-    const ParseRun run = large ? ParseRun::kHalves : ParseRun::kOnePass;
     if (progress) progress(PatchStep::kSorting, 0);
-    const std::vector<Cover> covers =
+    std::vector<Cover> covers =
         found ? *found : FindCovers(old, std::uint32_t(oldSize), newData, std::uint32_t(newSize));
-    const Forms forms = covers.empty() ? Forms::kPlain : large ? LargePairForms(covers, newSize) : Forms::kBoth;
-    if (forms == Forms::kPlain)
-        return CodeForm(text, oldSize, newData, newSize, options, run, std::move(start), progress);
+    SampleCosts weighed;
+    if (!samples && !row.everyWay && options.form == PatchForm::kAuto && !covers.empty()) {
+        covers = PayingCovers(old, std::uint32_t(oldSize), newData, std::uint32_t(newSize), covers, options.pb,
+                              row.sampling, weighed);
+        samples = &weighed;
+    }
+    const PatchPlan plan = FormsFor(row, options, covers, samples);
+    const int pb = options.pb;
+    if (plan.forms == FormChoice::kPlain)
+        return CodeForm(text, oldSize, newData, newSize, row, pb, std::move(start), progress);
     std::vector<std::uint8_t> covered = start, plain;
     Header header;
     header.Read(covered.data());
     header.version = WithCovers(header.version);
     header.Write(covered.data());
     const auto codeCovered = [&](const StepProgressFn& p) {
-        covered = CodeForm(text, oldSize, newData, newSize, options, run, std::move(covered), p, &covers);
+        covered = CodeForm(text, oldSize, newData, newSize, row, pb, std::move(covered), p, &covers);
     };
-    if (forms == Forms::kCovered) {
+    if (plan.forms == FormChoice::kCovered) {
         codeCovered(progress);
         return covered;
     }
-    // In turn, the two codings share the text; side by side, the plain one
-    // has a copy.
     std::vector<std::uint8_t> plainText;
-    if (!large) plainText = TextOf(old, oldSize, newSize);
+    if (plan.sideBySide) plainText = TextOf(old, oldSize, newSize);
     const auto codePlain = [&](const StepProgressFn& p) {
-        plain = CodeForm(large ? text : plainText, oldSize, newData, newSize, options, run, std::move(start), p);
+        plain = CodeForm(plan.sideBySide ? plainText : text, oldSize, newData, newSize, row, pb, std::move(start), p);
     };
-    if (large)
-        RunInTurn(codePlain, codeCovered, progress);
-    else
+    if (plan.sideBySide)
         RunTwo(codePlain, codeCovered, progress);
+    else
+        RunInTurn(codePlain, codeCovered, progress);
     return covered.size() < plain.size() ? covered : plain;
 }
 
 // OLD and OLD' (relocated, a text) coded on two cores; the smaller patch
 // is kept.
 std::vector<std::uint8_t> CodeBothWays(Old& old, std::vector<std::uint8_t>& relocated, const std::uint8_t* newData,
-                                       std::size_t newSize, const PatchOptions& options,
+                                       std::size_t newSize, const PlanRow& row, const PatchOptions& options,
                                        std::vector<std::uint8_t> start, std::vector<std::uint8_t> staged) {
     const std::size_t oldSize = old.size;
     std::vector<std::uint8_t> plain, oldText = old.Text(newSize);
     RunTwo(
         [&](const StepProgressFn& p) {
-            plain = Code(oldText, oldSize, newData, newSize, options, std::move(start), p);
+            plain = Code(oldText, oldSize, newData, newSize, row, options, std::move(start), p);
         },
         [&](const StepProgressFn& p) {
-            staged = Code(relocated, oldSize, newData, newSize, options, std::move(staged), p);
+            staged = Code(relocated, oldSize, newData, newSize, row, options, std::move(staged), p);
         },
         options.progress);
     return staged.size() < plain.size() ? staged : plain;
 }
 
-// Whether the stage rewrites at least one byte of OLD in 400. Where it
-// rewrites fewer (the images' references are a small part of the builds, or
-// few of them move) its block and the refs it moves wrongly cost more than
-// it saves, as on 21 MB of libraries after one PE image; the builds that
-// gain have references all through them and it rewrites 1 % of OLD or more.
-bool RewritesEnough(const std::uint8_t* old, const std::uint8_t* relocated, std::size_t oldSize) {
-    constexpr std::size_t kShare = 400;
-    std::size_t rewritten = 0;
+// How many of OLD's bytes the stage rewrites.
+std::uint64_t Rewritten(const std::uint8_t* old, const std::uint8_t* relocated, std::size_t oldSize) {
+    std::uint64_t rewritten = 0;
     for (std::size_t i = 0; i < oldSize; ++i) rewritten += old[i] != relocated[i];
-    return rewritten * kShare >= oldSize;
+    return rewritten;
 }
 
-// The stage for a pair, reported as the analysing step: false where it has
-// none; else OLD' in relocated (with room for NEW after it, TextOf), and
-// staged holds the start's copy with the stage's version and block.
+// The stage for a pair: false where it has none; else OLD' in relocated
+// (with room for NEW after it, TextOf), and staged holds the start's copy
+// with the stage's version and block. Tells `analysing` the share of the
+// planning done.
 bool PlanStaged(const std::uint8_t* old, std::size_t oldSize, const std::uint8_t* newData, std::size_t newSize,
-                const PatchOptions& options, const std::vector<std::uint8_t>& start,
-                std::vector<std::uint8_t>& relocated, std::vector<std::uint8_t>& staged) {
-    std::function<void(double)> analysing;
-    if (options.progress) {
-        options.progress(PatchStep::kAnalysing, 0);
-        analysing = [&options](double done) { options.progress(PatchStep::kAnalysing, done); };
-    }
+                const std::vector<std::uint8_t>& start, std::vector<std::uint8_t>& relocated,
+                std::vector<std::uint8_t>& staged, const std::function<void(double)>& analysing) {
     exe::Stage stage;
     bool staging = false;
     if (PlanStage(old, std::uint32_t(oldSize), newData, std::uint32_t(newSize), stage, analysing)) {
         relocated = TextOf(old, oldSize, newSize);
         staging = stage.Relocate(relocated.data(), std::uint32_t(oldSize));
     }
-    if (options.progress) options.progress(PatchStep::kAnalysing, 1);
     if (!staging) return false;
     staged = start;
     Header header;
@@ -277,35 +270,96 @@ bool PlanStaged(const std::uint8_t* old, std::size_t oldSize, const std::uint8_t
     return true;
 }
 
-// A pair past the both-ways limit, coded over one OLD: OLD' where the stage
-// rewrites enough of OLD (and OLD, where handed over, freed), else OLD as
-// it is. The covers over OLD are found on the second core while the stage
-// is planned; where the plan picks OLD', its covers are found on this core
-// as soon as it does, and those over OLD are left when they are done.
-std::vector<std::uint8_t> CodeOnce(Old& given, const std::uint8_t* newData, std::size_t newSize,
+// The analysing step of a pair coded once, as one share from its parts:
+// the stage planned (then, where the plan picks OLD', the covers over it
+// found) on this thread, the covers over OLD found on the other, then the
+// samples weighed. Reported, rising, on this thread only.
+class Analysing {
+public:
+    enum Part { kStage, kCovers, kSamples, kParts };
+
+    explicit Analysing(const StepProgressFn& progress) : progress_(progress) {}
+
+    std::function<void(double)> Reporter(Part part) {
+        if (!progress_) return {};
+        return [this, part](double done) {
+            Set(part, done);
+            if (part != kCovers) Report();
+        };
+    }
+    // The other thread's part, reported by this one.
+    std::function<void(double)> Setter(Part part) {
+        if (!progress_) return {};
+        return [this, part](double done) { Set(part, done); };
+    }
+    void Report() {
+        if (!progress_) return;
+        double sum = 0;
+        for (const auto& d : done_) sum += d.load(std::memory_order_relaxed);
+        shown_ = std::max(shown_, sum / kParts);
+        progress_(PatchStep::kAnalysing, shown_);
+    }
+
+private:
+    void Set(Part part, double done) { done_[part].store(done, std::memory_order_relaxed); }
+
+    const StepProgressFn& progress_;
+    std::atomic<double> done_[kParts] = {};
+    double shown_ = 0;
+};
+
+// A pair the plan codes over one OLD: OLD' where the stage rewrites enough
+// of OLD (and OLD, where handed over, freed), else OLD as it is. The covers
+// over OLD are found on the second core while the stage is planned; where
+// the plan picks OLD', its covers are found on this core as soon as it
+// does, and those over OLD are left when they are done. The covers of the
+// OLD picked are then weighed by samples, and the pair coded in the forms
+// the plan picks from them.
+std::vector<std::uint8_t> CodeOnce(Old& given, const std::uint8_t* newData, std::size_t newSize, const PlanRow& row,
                                    const PatchOptions& options, std::vector<std::uint8_t> start) {
     const std::uint8_t* const old = given.data;
     const std::size_t oldSize = given.size;
     std::vector<std::uint8_t> relocated, staged;
     std::vector<Cover> covers, relocatedCovers;
-    bool overRelocated = false;
-    RunTogether([&] { covers = FindCovers(old, std::uint32_t(oldSize), newData, std::uint32_t(newSize)); },
+    PairFacts facts;
+    facts.row = &row;
+    facts.oldSize = oldSize;
+    Analysing analysing(options.progress);
+    if (options.progress) options.progress(PatchStep::kAnalysing, 0);
+    const auto coversSet = analysing.Setter(Analysing::kCovers);
+    const auto stageReport = analysing.Reporter(Analysing::kStage);
+    RunTogether([&] { covers = FindCovers(old, std::uint32_t(oldSize), newData, std::uint32_t(newSize), coversSet); },
                 [&] {
-                    overRelocated = PlanStaged(old, oldSize, newData, newSize, options, start, relocated, staged) &&
-                                    RewritesEnough(old, relocated.data(), oldSize);
-                    if (overRelocated)
-                        relocatedCovers =
-                            FindCovers(relocated.data(), std::uint32_t(oldSize), newData, std::uint32_t(newSize));
-                });
+                    std::function<void(double)> planning, relocatedFinding;
+                    if (stageReport) {
+                        planning = [&](double done) { stageReport(done / 2); };
+                        relocatedFinding = [&](double done) { stageReport(0.5 + done / 2); };
+                    }
+                    facts.staged = PlanStaged(old, oldSize, newData, newSize, start, relocated, staged, planning);
+                    if (facts.staged) facts.rewritten = Rewritten(old, relocated.data(), oldSize);
+                    if (PlanPatch(facts).old == OldChoice::kRelocated)
+                        relocatedCovers = FindCovers(relocated.data(), std::uint32_t(oldSize), newData,
+                                                     std::uint32_t(newSize), relocatedFinding);
+                    if (stageReport) stageReport(1);
+                },
+                [&] { analysing.Report(); });
+    const bool overRelocated = PlanPatch(facts).old == OldChoice::kRelocated;
+    std::vector<Cover>& picked = overRelocated ? relocatedCovers : covers;
+    const std::uint8_t* const base = overRelocated ? relocated.data() : old;
+    SampleCosts samples;
+    if (options.form == PatchForm::kAuto && !picked.empty())
+        picked = PayingCovers(base, std::uint32_t(oldSize), newData, std::uint32_t(newSize), picked, options.pb,
+                              row.sampling, samples, analysing.Reporter(Analysing::kSamples));
+    if (options.progress) options.progress(PatchStep::kAnalysing, 1);
     if (overRelocated) {
         std::vector<Cover>().swap(covers);
         given.Release();
-        return Code(relocated, oldSize, newData, newSize, options, std::move(staged), options.progress,
-                    &relocatedCovers);
+        return Code(relocated, oldSize, newData, newSize, row, options, std::move(staged), options.progress,
+                    &relocatedCovers, &samples);
     }
     std::vector<std::uint8_t>().swap(relocated);
     std::vector<std::uint8_t> text = given.Text(newSize);
-    return Code(text, oldSize, newData, newSize, options, std::move(start), options.progress, &covers);
+    return Code(text, oldSize, newData, newSize, row, options, std::move(start), options.progress, &covers, &samples);
 }
 
 // Both entry points: OLD lent or handed over.
@@ -322,19 +376,31 @@ std::vector<std::uint8_t> Encode(Old& old, const std::uint8_t* newData, std::siz
     header.newSize = std::uint32_t(newSize);
     header.Write(start.data());
 
-    if (options.exeStage == ExeStage::kAuto && oldSize + newSize > options.bothWaysLimit)
-        return CodeOnce(old, newData, newSize, options, std::move(start));
+    const PlanRow& row = options.kind == PatchKind::kSmall   ? RowOf(PairKind::kSmall)
+                         : options.kind == PatchKind::kLarge ? RowOf(PairKind::kLarge)
+                                                             : RowFor(oldSize, newSize);
+    if (options.exeStage == ExeStage::kAuto && !row.everyWay)
+        return CodeOnce(old, newData, newSize, row, options, std::move(start));
     std::vector<std::uint8_t> relocated, staged;
-    if (options.exeStage == ExeStage::kOff ||
-        !PlanStaged(old.data, oldSize, newData, newSize, options, start, relocated, staged)) {
+    bool isStaged = false;
+    if (options.exeStage != ExeStage::kOff) {
+        std::function<void(double)> analysing;
+        if (options.progress) {
+            options.progress(PatchStep::kAnalysing, 0);
+            analysing = [&options](double done) { options.progress(PatchStep::kAnalysing, done); };
+        }
+        isStaged = PlanStaged(old.data, oldSize, newData, newSize, start, relocated, staged, analysing);
+        if (options.progress) options.progress(PatchStep::kAnalysing, 1);
+    }
+    if (!isStaged) {
         std::vector<std::uint8_t> text = old.Text(newSize);
-        return Code(text, oldSize, newData, newSize, options, std::move(start), options.progress);
+        return Code(text, oldSize, newData, newSize, row, options, std::move(start), options.progress);
     }
     if (options.exeStage == ExeStage::kOn) {
         old.Release();
-        return Code(relocated, oldSize, newData, newSize, options, std::move(staged), options.progress);
+        return Code(relocated, oldSize, newData, newSize, row, options, std::move(staged), options.progress);
     }
-    return CodeBothWays(old, relocated, newData, newSize, options, std::move(start), std::move(staged));
+    return CodeBothWays(old, relocated, newData, newSize, row, options, std::move(start), std::move(staged));
 }
 
 }  // namespace

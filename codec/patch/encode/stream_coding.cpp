@@ -14,9 +14,6 @@ namespace {
 
 constexpr std::uint32_t kRefreshSteps = 128;        // steps coded between refreshes of the cached prices
 constexpr std::uint32_t kProgressBytes = 1u << 14;  // NEW's bytes coded between reports of the place reached
-// The second half's parse starts this far before it, so that its model and
-// registers have learnt the builds when its own steps begin.
-constexpr std::uint32_t kWarmUp = 256u << 10;
 // The second half's own coder keeps no more of its bytes than this.
 constexpr std::size_t kDroppedBytes = 64u << 10;
 
@@ -73,9 +70,11 @@ Step InTermsOf(const Registers& regs, const Copy& copy) {
 
 // The second half parsed on a helper while the first is parsed and coded
 // here; then the second half's copies coded after it.
-void CodeHalves(const Text& text, MatchFinder& finder, StepCoder& coder, std::uint32_t nice, Registers& regs,
-                const std::function<void(double)>& coding) {
-    const std::uint32_t mid = text.newSize / 2, warm = std::min(mid, kWarmUp);
+// The second half's parse starts warmUp bytes before it, so that its model
+// and registers have learnt the builds when its own steps begin.
+void CodeHalves(const Text& text, MatchFinder& finder, StepCoder& coder, std::uint32_t nice, std::uint32_t warmUp,
+                Registers& regs, const std::function<void(double)>& coding) {
+    const std::uint32_t mid = text.newSize / 2, warm = std::min(mid, warmUp);
     MatchFinder secondFinder(finder, mid - warm);
     // Millions of copies on a large build: kept in blocks, which grow
     // without moving them and without room to spare.
@@ -138,15 +137,15 @@ void CodeHalves(const Text& text, MatchFinder& finder, StepCoder& coder, std::ui
 
 }  // namespace
 
-std::vector<std::uint8_t> CodeStream(const Text& text, MatchFinder& finder, std::uint32_t nice, ParseRun run,
+std::vector<std::uint8_t> CodeStream(const Text& text, MatchFinder& finder, std::uint32_t nice, HalvesTuning halves,
                                      std::vector<std::uint8_t> out, const std::function<void(double)>& coding,
                                      const std::vector<Cover>* covers) {
     auto coder = std::make_unique<StepCoder>(text, out);
     if (coding) coding(0);
     Registers regs;
     regs.anchor = text.oldSize;
-    if (run == ParseRun::kHalves && text.newSize >= kHalvesFrom) {
-        CodeHalves(text, finder, *coder, nice, regs, coding);
+    if (halves.from != 0 && text.newSize >= halves.from) {
+        CodeHalves(text, finder, *coder, nice, halves.warmUp, regs, coding);
     } else {
         std::function<void(std::uint32_t)> at;
         if (coding) at = [&](std::uint32_t p) { coding(double(p) / text.newSize); };
@@ -156,6 +155,25 @@ std::vector<std::uint8_t> CodeStream(const Text& text, MatchFinder& finder, std:
     coder->Flush();
     if (coding) coding(1);
     return out;
+}
+
+std::size_t CodedSizeFrom(const Text& text, MatchFinder& finder, std::uint32_t nice, std::uint32_t from) {
+    std::vector<std::uint8_t> out;
+    StepCoder coder(text, out);
+    Registers regs;
+    regs.anchor = text.oldSize;
+    std::size_t before = 0;
+    bool counting = from == 0;
+    ParseFrom(text, finder, coder, nice, 0, regs,
+              [&](const Step&, std::uint32_t p, std::uint32_t) {
+                  if (!counting && p >= from) {
+                      before = out.size();
+                      counting = true;
+                  }
+              },
+              {});
+    coder.Flush();
+    return out.size() - before;
 }
 
 }  // namespace patchenc

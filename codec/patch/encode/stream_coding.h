@@ -22,17 +22,25 @@
 
 namespace patchenc {
 
-// How the parse runs: in one pass, or in two halves side by side (for a
-// NEW of at least kHalvesFrom bytes; a smaller one is parsed in one pass).
-enum class ParseRun { kOnePass, kHalves };
-inline constexpr std::uint32_t kHalvesFrom = 1u << 20;
+// How the parse runs: in two halves side by side for a NEW of at least
+// `from` bytes (never where it is 0), the second half's parse started
+// `warmUp` bytes before it; else in one pass.
+struct HalvesTuning {
+    std::uint32_t from, warmUp;
+};
 
 // The steps of NEW (of text) over the finder's matches, coded after `out`,
 // then the covers when given (a patch of the cover form), and the coder
 // flushed. A match of `nice` bytes or more is taken whole. Tells `coding`
 // now and then the share of NEW coded, rising to 1.
-std::vector<std::uint8_t> CodeStream(const Text& text, MatchFinder& finder, std::uint32_t nice, ParseRun run,
+std::vector<std::uint8_t> CodeStream(const Text& text, MatchFinder& finder, std::uint32_t nice, HalvesTuning halves,
                                      std::vector<std::uint8_t> out, const std::function<void(double)>& coding,
                                      const std::vector<Cover>* covers);
+
+// What coding text's NEW from `from` on costs, in bytes of the stream: NEW
+// parsed and coded from its start (the model and registers learning it up
+// to `from`), and the bytes the coder wrote after that counted. For
+// weighing one coding of a stretch against another.
+std::size_t CodedSizeFrom(const Text& text, MatchFinder& finder, std::uint32_t nice, std::uint32_t from);
 
 }  // namespace patchenc

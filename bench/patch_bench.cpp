@@ -3,15 +3,16 @@
 // bsdiff, xdelta3 -9, zstd -19 --long --patch-from, HDiffPatch (hdiffz -m-6
 // -SD -c-lzma2-9-16m, one thread), Zucchini with its raw patch packed by
 // xz -9e, and ours: all that the patch SETUP.exe made by `packer setup NEW
-// SETUP.exe --from OLD` adds to the stub (the encoder decides on the
-// reference stage for executables), and our patch with that stage forced off
-// and forced on. Sums per architecture, and how far ours is under the
-// smallest peer. Then the processor time and peak memory of making each
-// patch, ours (the packer's command) and the peers', each measured by
-// /usr/bin/time around the one process, the memory also per byte of OLD and
-// NEW together; our encoder's time and memory each way (in a child
-// process), and our apply time against a full decode of NEW's container,
-// each the best of repeated runs.
+// SETUP.exe --from OLD` adds to the stub (the encoder's plan decides), our
+// patch alone, and each form the encoder can make forced (plain and with
+// covers, each with the reference stage off and on): how far the plan's
+// patch is above the least of them. Sums per architecture, and how far ours
+// is under the smallest peer. Then the processor time, wall time and peak
+// memory of making each patch, ours (the packer's command) and the peers',
+// each measured by /usr/bin/time around the one process, the memory also
+// per byte of OLD and NEW together; our encoder's time and memory in each
+// form (in a child process), and our apply time against a full decode of
+// NEW's container, each the best of repeated runs.
 //
 //   patch_bench STUB DIR            pairs DIR/NAME.old DIR/NAME.new (bench/make_patch_pairs)
 //   patch_bench STUB OLD NEW [...]  pairs given one by one
@@ -59,7 +60,7 @@ const char* const kGroups[] = {"i686", "x86-64", "other"};
 struct ToolRun {
     int runs = 0;         // commands run so far
     bool failed = false;  // one of them failed or was not found
-    double cpuSeconds = 0;
+    double cpuSeconds = 0, wallSeconds = 0;
     long peakKib = 0;
 
     bool Ok() const { return runs > 0 && !failed; }
@@ -76,10 +77,22 @@ struct Row {
     std::size_t oldSize = 0, newSize = 0, container = 0;  // OLD, NEW, and NEW's full container
     bool identical = false;
     bool patchOnly = false;  // ours is the patch alone: the packer takes no DLL as a game's build
-    long long bsdiff = -1, xdelta = -1, zstd = -1, hdiff = -1, zucchini = -1, ours = -1, off = -1, on = -1;
+    long long bsdiff = -1, xdelta = -1, zstd = -1, hdiff = -1, zucchini = -1, ours = -1;
+    // Our patch as the plan makes it, and each form forced: plain and with
+    // covers, the stage off and on (-1 where the pair has no stage).
+    long long patch = -1, forms[2][2] = {{-1, -1}, {-1, -1}};
     ToolRun making[kTools];
-    ChildRun encodeOff, encodeOn, setup;
-    double applyOff = 0, applyOn = 0, decode = 0;
+    ChildRun encode, encodeForms[2][2];
+    double apply = 0, decode = 0;
+
+    // The least of the forms.
+    long long LeastForm() const {
+        long long least = -1;
+        for (const auto& stage : forms)
+            for (long long size : stage)
+                if (size >= 0 && (least < 0 || size < least)) least = size;
+        return least;
+    }
 };
 
 // The stage switch where PatchOptions has one (ExeStage exeStage): forces the
@@ -131,7 +144,7 @@ std::string PeerPath(const std::string& name) {
 // file it made at `made`.
 long long ToolSize(const std::vector<std::string>& args, const fs::path& made, const fs::path& work, ToolRun& run) {
     const fs::path timing = work / "time.txt";
-    std::string line = "/usr/bin/time -f '%U %S %M' -o '" + timing.string() + "' ";
+    std::string line = "/usr/bin/time -f '%U %S %M %e' -o '" + timing.string() + "' ";
     for (const std::string& a : args) line += "'" + a + "' ";
     std::error_code ec;
     fs::remove(made, ec);
@@ -141,10 +154,11 @@ long long ToolSize(const std::vector<std::string>& args, const fs::path& made, c
         return -1;
     }
     std::ifstream in(timing);
-    double user = 0, system = 0;
+    double user = 0, system = 0, wall = 0;
     long peak = 0;
-    if (!(in >> user >> system >> peak)) run.failed = true;
+    if (!(in >> user >> system >> peak >> wall)) run.failed = true;
     run.cpuSeconds += user + system;
+    run.wallSeconds += wall;
     run.peakKib = std::max(run.peakKib, peak);
     const auto size = fs::file_size(made, ec);
     return ec ? -1 : static_cast<long long>(size);
@@ -171,26 +185,6 @@ bool EncodeAndApply(const Bytes& oldData, const Bytes& newData, const PatchOptio
     if (!encode.ok || !run() || !std::equal(newData.begin(), newData.end(), out.begin())) return false;
     apply = BestSeconds([&] { run(); });
     return true;
-}
-
-// The patch SETUP.exe from OLD to NEW, made by the packer's own command in a
-// child process: what it adds to the stub (-1 when it fails), its time and
-// peak memory.
-long long PatchSetupGrowth(const Pair& pair, const std::string& stub, const fs::path& work, ChildRun& run) {
-    const fs::path setup = work / "SETUP.exe";
-    std::error_code ec;
-    fs::remove(setup, ec);
-    run = RunInChild([&] {
-        std::ostringstream out, err;
-        const int status =
-            RunPacker({"setup", pair.newPath, setup.string(), "--from", pair.oldPath, "--stub", stub}, out, err, false);
-        if (status != 0) {
-            std::fprintf(stderr, "%s: %s", pair.name.c_str(), err.str().c_str());
-            _exit(1);
-        }
-    });
-    if (!run.ok) return -1;
-    return static_cast<long long>(fs::file_size(setup) - fs::file_size(stub));
 }
 
 // Measures one pair into `row`; false when our patch or SETUP.exe fails.
@@ -224,20 +218,26 @@ bool Measure(const Pair& pair, const std::string& stub, const fs::path& work, Ro
         row.zucchini = ToolSize({"xz", "-9e", "-f", "-k", "-T1", raw.string()}, packed, work, row.making[kZucchini]);
 
     Bytes patch;
-    PatchOptions off, on;
-    const bool switchable = ForceExeStage(off, false, 0) && ForceExeStage(on, true, 0);
-    if (!EncodeAndApply(oldData, newData, off, work, patch, row.encodeOff, row.applyOff)) {
-        std::printf("%s: our patch (stage off) does not rebuild NEW\n", pair.name.c_str());
+    if (!EncodeAndApply(oldData, newData, PatchOptions{}, work, patch, row.encode, row.apply)) {
+        std::printf("%s: our patch does not rebuild NEW\n", pair.name.c_str());
         return false;
     }
-    row.off = static_cast<long long>(patch.size());
-    if (switchable) {
-        if (!EncodeAndApply(oldData, newData, on, work, patch, row.encodeOn, row.applyOn)) {
-            std::printf("%s: our patch (stage on) does not rebuild NEW\n", pair.name.c_str());
-            return false;
+    row.patch = static_cast<long long>(patch.size());
+    // Each form forced: the stage off, then on where the pair has one (its
+    // patch carries the stage's version).
+    for (int stage = 0; stage < 2; ++stage)
+        for (int form = 0; form < 2; ++form) {
+            PatchOptions options;
+            if (!ForceExeStage(options, stage == 1, 0)) continue;
+            options.form = form == 0 ? PatchForm::kPlain : PatchForm::kCovered;
+            double apply = 0;
+            if (!EncodeAndApply(oldData, newData, options, work, patch, row.encodeForms[stage][form], apply)) {
+                std::printf("%s: our patch (a form forced) does not rebuild NEW\n", pair.name.c_str());
+                return false;
+            }
+            if (stage == 1 && !patchfmt::HasStage(patch.at(3) >> 4)) break;
+            row.forms[stage][form] = static_cast<long long>(patch.size());
         }
-        row.on = static_cast<long long>(patch.size());
-    }
 
     Bytes container = PackContainer(newData.data(), newData.size());
     const std::size_t containerSize = row.container = container.size();
@@ -248,24 +248,21 @@ bool Measure(const Pair& pair, const std::string& stub, const fs::path& work, Ro
         DecodePayloadFromMemory(container.data(), containerSize, destination);
     });
 
-    row.ours = PatchSetupGrowth(pair, stub, work, row.setup);
-    if (row.ours < 0) {
-        // The packer takes only a program as a game's build: a pair of DLLs
-        // is measured by the patch the encoder makes as the packer would
-        // have it make it (its own choice of the stage), in its own child.
-        ChildRun encode;
-        double apply = 0;
-        if (!EncodeAndApply(oldData, newData, PatchOptions{}, work, patch, encode, apply)) return false;
-        row.ours = static_cast<long long>(patch.size());
-        row.patchOnly = true;
-        row.making[kOurs] = {1, !encode.ok, encode.cpuSeconds, encode.peakKib};
-        return true;
-    }
-    // The same command as its own process, for its time and memory alone.
+    // The packer's command as its own process: what the SETUP.exe adds to
+    // the stub, and its time and memory.
     const fs::path setup = work / "SETUP.exe";
-    ToolSize(
+    const long long made = ToolSize(
         {BENCH_PACKER_PATH, "setup", pair.newPath, setup.string(), "--from", pair.oldPath, "--stub", stub, "--force"},
         setup, work, row.making[kOurs]);
+    if (made < 0) {
+        // The packer takes only a program as a game's build: a pair of DLLs
+        // is measured by the encoder's patch alone.
+        row.ours = row.patch;
+        row.patchOnly = true;
+        row.making[kOurs] = {1, !row.encode.ok, row.encode.cpuSeconds, row.encode.seconds, row.encode.peakKib};
+        return true;
+    }
+    row.ours = made - static_cast<long long>(fs::file_size(stub));
     return row.ours >= 0;
 }
 
@@ -304,36 +301,53 @@ std::string UnderInWords(long long size, long long than) {
     return text;
 }
 
+// How far the plan's patch is over the least of the forms, in percent.
+std::string OverLeast(const Row& r) {
+    const long long least = r.LeastForm();
+    if (r.patch < 0 || least <= 0) return "n/a";
+    char text[32];
+    std::snprintf(text, sizeof text, "%+.2f%%", 100.0 * (double(r.patch) / double(least) - 1.0));
+    return text;
+}
+
+// The smaller of a form with the stage off and on.
+long long FormSize(const Row& r, int form) {
+    const long long off = r.forms[0][form], on = r.forms[1][form];
+    return on >= 0 && (off < 0 || on < off) ? on : off;
+}
+
 void PrintSizeRow(const Row& r) {
     const char* peer = "";
     const long long best = SmallestPeer(r, peer);
     char ours[48];
     std::snprintf(ours, sizeof ours, "%s (%.2f%%)", Size(r.ours).c_str(), 100.0 * double(r.ours) / double(r.newSize));
-    std::printf("| %-20s | %9zu | %9zu | %8s | %8s | %8s | %8s | %8s | %-17s | %8s | %8s | %7s %-10s | %7s |\n",
+    std::printf("| %-22s | %9zu | %9zu | %8s | %8s | %8s | %8s | %8s | %-19s | %8s | %8s | %8s | %8s | %7s %-10s |\n",
                 (r.name + (r.patchOnly ? " *" : "")).c_str(), r.newSize, r.container, Size(r.bsdiff).c_str(),
                 Size(r.xdelta).c_str(), Size(r.zstd).c_str(), Size(r.hdiff).c_str(), Size(r.zucchini).c_str(), ours,
-                Size(r.off).c_str(), Size(r.on).c_str(), Under(r.ours, best).c_str(), peer, Under(r.on, r.off).c_str());
+                Size(r.patch).c_str(), Size(FormSize(r, 0)).c_str(), Size(FormSize(r, 1)).c_str(), OverLeast(r).c_str(),
+                Under(r.ours, best).c_str(), peer);
 }
 
 // Adds b to a, where a size that could not be made makes the sum one too.
 void AddTo(long long& a, long long b) { a = a < 0 || b < 0 ? -1 : a + b; }
 
 void PrintSizes(const std::vector<Row>& rows) {
-    std::printf("| %-20s | %9s | %9s | %8s | %8s | %8s | %8s | %8s | %-17s | %8s | %8s | %-18s | %7s |\n", "pair",
-                "new", "container", "bsdiff", "xdelta3", "zstd", "HDiff", "Zucch+xz", "ours (SETUP.exe)", "stage off",
-                "stage on", "ours under best", "on/off");
+    std::printf("| %-22s | %9s | %9s | %8s | %8s | %8s | %8s | %8s | %-19s | %8s | %8s | %8s | %8s | %-18s |\n", "pair",
+                "new", "container", "bsdiff", "xdelta3", "zstd", "HDiff", "Zucch+xz", "ours (SETUP.exe)", "patch",
+                "plain", "covered", "vs least", "ours under best");
     std::printf(
-        "|----------------------|-----------|-----------|----------|----------|----------|----------|----------|-------"
-        "------------|----------|----------|--------------------|---------|\n");
+        "|------------------------|-----------|-----------|----------|----------|----------|----------|----------|--"
+        "-------------------|----------|----------|----------|----------|--------------------|\n");
     for (const char* group : kGroups) {
         Row sum;
         sum.name = std::string("sum ") + group;
-        sum.bsdiff = sum.xdelta = sum.zstd = sum.hdiff = sum.zucchini = sum.ours = sum.off = sum.on = 0;
+        sum.bsdiff = sum.xdelta = sum.zstd = sum.hdiff = sum.zucchini = sum.ours = sum.patch = 0;
+        sum.forms[0][0] = sum.forms[0][1] = 0;
         bool any = false;
         for (const Row& r : rows) {
             if (r.group != group) continue;
             if (r.identical) {
-                std::printf("| %-20s | %9zu | identical builds: no patch |\n", r.name.c_str(), r.newSize);
+                std::printf("| %-22s | %9zu | identical builds: no patch |\n", r.name.c_str(), r.newSize);
                 continue;
             }
             PrintSizeRow(r);
@@ -346,8 +360,9 @@ void PrintSizes(const std::vector<Row>& rows) {
                                     {&sum.hdiff, r.hdiff},
                                     {&sum.zucchini, r.zucchini},
                                     {&sum.ours, r.ours},
-                                    {&sum.off, r.off},
-                                    {&sum.on, r.on}})
+                                    {&sum.patch, r.patch},
+                                    {&sum.forms[0][0], FormSize(r, 0)},
+                                    {&sum.forms[0][1], FormSize(r, 1)}})
                 AddTo(*to, from);
         }
         if (any) PrintSizeRow(sum);
@@ -362,43 +377,44 @@ std::string Run(const ChildRun& run) {
 }
 
 void PrintSpeeds(const std::vector<Row>& rows) {
-    std::printf("| %-20s | %-28s | %-28s | %-28s | %-9s | %-9s | %-9s |\n", "pair", "encode, stage off",
-                "encode, stage on", "packer setup", "apply off", "apply on", "decode");
-    std::printf(
-        "|----------------------|------------------------------|------------------------------|"
-        "------------------------------|-----------|-----------|-----------|\n");
+    static const char* const kForms[2][2] = {{"plain", "covered"}, {"plain, stage on", "covered, stage on"}};
+    std::printf("| %-22s | %-28s |", "pair", "encode as planned");
+    for (const auto& stage : kForms)
+        for (const char* form : stage) std::printf(" %-28s |", form);
+    std::printf(" %-9s | %-9s |\n|------------------------|------------------------------|", "apply", "decode");
+    for (int i = 0; i < 4; ++i) std::printf("------------------------------|");
+    std::printf("-----------|-----------|\n");
     for (const char* group : kGroups)
         for (const Row& r : rows) {
             if (r.group != group || r.identical) continue;
-            char applyOn[32] = "n/a";
-            if (r.on >= 0) std::snprintf(applyOn, sizeof applyOn, "%6.2f ms", r.applyOn * 1e3);
-            std::printf("| %-20s | %-28s | %-28s | %-28s | %6.2f ms | %9s | %6.2f ms |\n", r.name.c_str(),
-                        Run(r.encodeOff).c_str(), Run(r.encodeOn).c_str(), Run(r.setup).c_str(), r.applyOff * 1e3,
-                        applyOn, r.decode * 1e3);
+            std::printf("| %-22s | %-28s |", r.name.c_str(), Run(r.encode).c_str());
+            for (const auto& stage : r.encodeForms)
+                for (const ChildRun& run : stage) std::printf(" %-28s |", Run(run).c_str());
+            std::printf(" %6.2f ms | %6.2f ms |\n", r.apply * 1e3, r.decode * 1e3);
         }
 }
 
 // Making each patch: processor seconds, peak MiB and peak bytes per byte of
 // OLD and NEW together.
 void PrintMaking(const std::vector<Row>& rows) {
-    std::printf("| %-20s |", "pair");
-    for (const char* name : kToolNames) std::printf(" %-22s |", name);
-    std::printf("\n|----------------------|");
-    for (int t = 0; t < kTools; ++t) std::printf("------------------------|");
+    std::printf("| %-22s |", "pair");
+    for (const char* name : kToolNames) std::printf(" %-26s |", name);
+    std::printf("\n|------------------------|");
+    for (int t = 0; t < kTools; ++t) std::printf("----------------------------|");
     std::printf("\n");
     for (const char* group : kGroups)
         for (const Row& r : rows) {
             if (r.group != group || r.identical) continue;
-            std::printf("| %-20s |", r.name.c_str());
+            std::printf("| %-22s |", r.name.c_str());
             for (const ToolRun& run : r.making) {
                 if (!run.Ok()) {
-                    std::printf(" %-22s |", "n/a");
+                    std::printf(" %-26s |", "n/a");
                     continue;
                 }
-                char text[48];
-                std::snprintf(text, sizeof text, "%.1f s %ld MiB %.1f/B", run.cpuSeconds, run.peakKib / 1024,
-                              double(run.peakKib) * 1024 / double(r.oldSize + r.newSize));
-                std::printf(" %-22s |", text);
+                char text[64];
+                std::snprintf(text, sizeof text, "%.1f/%.1f s %ld MiB %.1f/B", run.cpuSeconds, run.wallSeconds,
+                              run.peakKib / 1024, double(run.peakKib) * 1024 / double(r.oldSize + r.newSize));
+                std::printf(" %-26s |", text);
             }
             std::printf("\n");
         }
@@ -414,10 +430,11 @@ void PrintGaps(const std::vector<Row>& rows) {
             }
             const char* peer = "";
             const long long best = SmallestPeer(r, peer);
-            std::printf("%s: ours %lld bytes is %s the smallest peer, %s %s; our patch %lld bytes with the stage off",
-                        r.name.c_str(), r.ours, UnderInWords(r.ours, best).c_str(), peer, Size(best).c_str(), r.off);
-            if (r.on >= 0) std::printf(", %lld with it on (%s)", r.on, UnderInWords(r.on, r.off).c_str());
-            std::printf("\n");
+            std::printf(
+                "%s: ours %lld bytes is %s the smallest peer, %s %s; our patch %lld bytes, %s the least of "
+                "the forms the encoder makes (%lld)\n",
+                r.name.c_str(), r.ours, UnderInWords(r.ours, best).c_str(), peer, Size(best).c_str(), r.patch,
+                UnderInWords(r.patch, r.LeastForm()).c_str(), r.LeastForm());
         }
 }
 
@@ -463,21 +480,21 @@ int main(int argc, char** argv) {
     PrintSizes(rows);
     std::printf(
         "Sizes in bytes. ours: what the patch SETUP.exe adds to the stub (patch set, integrity record, resource\n"
-        "entries; the encoder decides on the reference stage; * the patch alone, for a pair of DLLs, which the\n"
-        "packer does not take as a game's build). stage off / on: our patch alone, the stage forced\n"
-        "off / on (n/a: this encoder has no switch). ours under best: against the smallest of bsdiff, xdelta3,\n"
-        "zstd, HDiffPatch and Zucchini+xz (on a sum row, the smallest of their sums; n/a: not installed). on/off:\n"
-        "how much smaller the patch is with the stage.\n\n");
+        "entries; * the patch alone, for a pair of DLLs, which the packer does not take as a game's build).\n"
+        "patch: our patch alone, as the encoder's plan makes it. plain / covered: that form forced, the smaller\n"
+        "of the stage off and on. vs least: the planned patch against the least of the four forced forms.\n"
+        "ours under best: against the smallest of bsdiff, xdelta3, zstd, HDiffPatch and Zucchini+xz (on a sum\n"
+        "row, the smallest of their sums; n/a: not installed).\n\n");
     PrintMaking(rows);
     std::printf(
-        "Making each patch, one process each under /usr/bin/time: processor seconds (user and system, all\n"
-        "threads), peak memory, and that peak per byte of OLD and NEW together. ours: `packer setup NEW OUT\n"
+        "Making each patch, one process each under /usr/bin/time: processor / wall seconds (user and system,\n"
+        "all threads), peak memory, and that peak per byte of OLD and NEW together. ours: `packer setup NEW OUT\n"
         "--from OLD`; Zucchini+xz: zucchini -gen and xz -9e of its patch (the larger peak of the two).\n\n");
     PrintSpeeds(rows);
     std::printf(
-        "encode: our encoder in a child process, wall and processor time (all threads) and peak memory;\n"
-        "packer setup: the whole command.\n"
-        "apply: our patch to NEW in memory; decode: NEW's full container to memory.\n\n");
+        "encode: our encoder in a child process, as planned and in each form forced, wall and processor\n"
+        "time (all threads) and peak memory (n/a: the pair has no stage).\n"
+        "apply: our planned patch to NEW in memory; decode: NEW's full container to memory.\n\n");
     PrintGaps(rows);
     return ok ? 0 : 1;
 }

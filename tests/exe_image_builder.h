@@ -27,11 +27,12 @@ struct Program {
     int grown = -1;            // the function that grows, or -1
     std::uint32_t growth = 0;  // by this many bytes, in its middle
     std::uint32_t seed = 1;
+    std::uint64_t base = 0;  // the image base, 0 for the linkers' usual one
 };
 
 inline Bytes Build(const Program& pg) {
     constexpr std::uint32_t kText = 0x1000, kFileAlign = 0x200, kSectionAlign = 0x1000;
-    const std::uint64_t base = pg.is64 ? 0x140000000ull : 0x400000u;
+    const std::uint64_t base = pg.base ? pg.base : pg.is64 ? 0x140000000ull : 0x400000u;
     const int ptr = pg.is64 ? 8 : 4;
     // Each function: its own filler, calls to others, loads of the table.
     std::mt19937 sizes(pg.seed);

@@ -248,25 +248,103 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Patches from version 1 appliers' days still apply: the header's version
 // picks the stage and the covers, nothing else.
-TEST(ExeStagePatch, VersionsOtherThanOneToFourAreRefused) {
+TEST(ExeStagePatch, VersionsOtherThanOneToSixAreRefused) {
     const Bytes old = testpe::Build({false, 40, -1, 0, 5}), now = testpe::Build({false, 40, 20, 30, 5});
     Bytes patch = Encode(old, now, ExeStage::kOn);
     ASSERT_TRUE(Apply(old, patch, now.size()));
-    for (int version : {0, 5, 15}) {
+    for (int version : {0, 7, 15}) {
         patch[3] = std::uint8_t(version << 4 | (patch[3] & 15));
         EXPECT_FALSE(Apply(old, patch, now.size())) << version;
     }
 }
 
-// Damage to the stage's block, and to OLD's headers and tables (an OLD that
+// Builds that hold several images, as a game's programs and libraries end to
+// end: a 32-bit program, data, then a 64-bit library whose image base moved
+// further than 2^31 (as between two releases of one toolchain).
+struct Ensemble {
+    Bytes old, now;
+};
+Ensemble Images() {
+    const Bytes data(5000, 0x5A);
+    Ensemble e;
+    for (const auto& part :
+         {testpe::Build({false, 60, -1, 0, 3}), data, testpe::Build({true, 50, -1, 0, 4, 0x2642a0000ull})})
+        e.old.insert(e.old.end(), part.begin(), part.end());
+    for (const auto& part :
+         {testpe::Build({false, 60, 20, 90, 3}), data, testpe::Build({true, 50, 7, 200, 4, 0x180000000ull})})
+        e.now.insert(e.now.end(), part.begin(), part.end());
+    return e;
+}
+
+// Each image is relocated where it lies, by its own map (version 5): the
+// patch rebuilds NEW, is smaller than the one without the stage, and the
+// same made from an OLD handed over.
+TEST(ExeStageImages, EachImageOfSeveralIsRelocatedWhereItLies) {
+    const Ensemble e = Images();
+    const Bytes on = Encode(e.old, e.now, ExeStage::kOn), off = Encode(e.old, e.now, ExeStage::kOff);
+    EXPECT_TRUE(patchfmt::HasImageStages(Version(on)));
+    Bytes result;
+    ASSERT_TRUE(Apply(e.old, on, e.now.size(), &result));
+    EXPECT_EQ(result, e.now);
+    EXPECT_LT(on.size(), off.size());
+    EXPECT_EQ(Encode(e.old, e.now, ExeStage::kAuto), on);
+    PatchOptions options;
+    options.exeStage = ExeStage::kOn;
+    EXPECT_EQ(EncodePatch(Bytes(e.old), e.now.data(), e.now.size(), options), on);
+}
+
+// An image's place past OLD's end is refused before any of it is read. OLD
+// is the first half of an image, whose headers would be believed: natively
+// the sanitizers see any read past it.
+TEST(ExeStageImages, AnImageOutsideOldIsRefused) {
+    const Bytes image = testpe::Build({false, 40, -1, 0, 6});
+    const Bytes old(image.begin(), image.begin() + std::ptrdiff_t(image.size() / 2));
+    const std::uint32_t size = std::uint32_t(old.size()), whole = std::uint32_t(image.size());
+    const auto number = [](Bytes& b, std::uint32_t v) {
+        for (; v >= 0x80; v >>= 7) b.push_back(std::uint8_t(v | 0x80));
+        b.push_back(std::uint8_t(v));
+    };
+    const Bytes stage = {31, 0, 0};  // every family, bases alike, no map entries
+    const struct {
+        const char* name;
+        std::vector<std::uint32_t> images;  // count, then gap, length and high part for each
+    } cases[] = {
+        {"longer than OLD", {1, 0, whole, 0}},
+        {"starting past its end", {1, size + 1, 4096, 0}},
+        {"the second reaching past its end", {2, 0, 0, 0, 0, whole, 0}},
+        {"none", {0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bytes patch(patchfmt::kHeaderSize);
+        patchfmt::Header h;
+        h.version = patchfmt::kVersionStages;
+        h.oldSize = size;
+        h.newSize = 1;
+        h.Write(patch.data());
+        number(patch, c.images[0]);
+        for (std::size_t i = 1; i < c.images.size(); i += 3) {
+            for (std::size_t k = 0; k < 3; ++k) number(patch, c.images[i + k]);
+            patch.insert(patch.end(), stage.begin(), stage.end());
+        }
+        patch.insert(patch.end(), 8, 0);
+        EXPECT_FALSE(Apply(old, patch, 1));
+    }
+}
+
+// Damage to the stage's blocks, and to OLD's headers and tables (an OLD that
 // is not the one the patch was made from, as the caller checks it only
-// after), must leave every access inside the buffers.
+// after), must leave every access inside the buffers: one image, and
+// several.
 TEST(ExeStagePatch, DamagedBlocksAndImagesStayInBounds) {
-    for (bool is64 : {false, true}) {
-        const Bytes old = testpe::Build({is64, 40, -1, 0, 6}), now = testpe::Build({is64, 40, 10, 300, 6});
+    const Ensemble e = Images();
+    for (int kind : {0, 1, 2}) {
+        const bool is64 = kind == 1;
+        const Bytes old = kind == 2 ? e.old : testpe::Build({is64, 40, -1, 0, 6});
+        const Bytes now = kind == 2 ? e.now : testpe::Build({is64, 40, 10, 300, 6});
         const Bytes patch = Encode(old, now, ExeStage::kOn);
         ASSERT_TRUE(patchfmt::HasStage(Version(patch)));
-        std::mt19937 rng(is64 ? 11 : 12);
+        std::mt19937 rng(11 + kind);
         int rebuilt = 0;
         for (int round = 0; round < 400; ++round) {
             Bytes p = patch, o = old;

@@ -5,10 +5,11 @@
 // the distance slots).
 //
 //   offset 0   3 bytes  signature "OVP"
-//   offset 3   1 byte   version (1 to 4) << 4 | pb (0..4, position bits)
+//   offset 3   1 byte   version (1 to 6) << 4 | pb (0..4, position bits)
 //   offset 4   uint32   oldSize, little endian (at most kMaxSize)
 //   offset 8   uint32   newSize, little endian (at most kMaxSize)
-//   offset 12  versions 2 and 4: the reference stage's block
+//   offset 12  versions 2 and 4: the reference stage's block; 5 and 6: the
+//              blocks of the images in OLD
 //   then       the coded stream, to the patch's end
 //
 // Version 1 codes NEW over OLD as it is. Version 2 (kVersionStage) codes it
@@ -33,6 +34,18 @@
 // bytes than it needs (9f 00 for 31) reads as the same number: the applier
 // accepts it, as it changes nothing the block can say; the encoder writes
 // the shortest form.
+//
+// Version 5 is version 2 for an OLD that holds several PE images one after
+// another (programs and libraries in one file, as a game ships them): each
+// image is relocated where it lies, by a map of its own. The images' count
+// (at least 1), then for each: its offset in OLD less the previous image's
+// end (the first: its offset), its length, the upper 32 bits of NEW's
+// image base less OLD's less its lower 32 bits as a signed number (as
+// bases of 64-bit builds may move far: 0 where they are within 2^31), and
+// a stage block as above, all LEB128 numbers; the images lie in OLD's order, apart and inside OLD, and
+// each image's references are found within its own bytes. Version 6 is
+// version 5 with covers, as 4 is 2 with them. An applier that reads only
+// versions 1 to 4 refuses 5 and 6 as it refuses any other version.
 //
 // Versions 3 and 4 are versions 1 and 2 with covers: stretches of NEW that
 // are the bytes of a stretch of OLD (OLD' with the stage) plus a difference
@@ -90,14 +103,23 @@
 namespace patchfmt {
 
 inline constexpr std::uint8_t kSignature[3] = {'O', 'V', 'P'};
-inline constexpr std::uint8_t kVersion = 1, kVersionStage = 2, kVersionCover = 3, kVersionStageCover = 4;
-inline bool HasStage(int version) { return version == kVersionStage || version == kVersionStageCover; }
-inline bool HasCovers(int version) { return version >= kVersionCover; }
+inline constexpr std::uint8_t kVersion = 1, kVersionStage = 2, kVersionCover = 3, kVersionStageCover = 4,
+                              kVersionStages = 5, kVersionStagesCover = 6;
+inline bool HasStage(int version) {
+    return version == kVersionStage || version == kVersionStageCover || version >= kVersionStages;
+}
+// The stage's block is one per image of OLD, each with its place.
+inline bool HasImageStages(int version) { return version >= kVersionStages; }
+inline bool HasCovers(int version) {
+    return version == kVersionCover || version == kVersionStageCover || version == kVersionStagesCover;
+}
 // The cover block's fields, each with its tree of bit counts.
 enum CoverField { kCoverCount, kCoverGap, kCoverShift, kCoverLength, kCoverFields };
 inline constexpr int kCoverCountBits = 6;
 // The version of a patch with covers, from the one without.
-inline int WithCovers(int version) { return version + (kVersionCover - kVersion); }
+inline int WithCovers(int version) {
+    return version == kVersion ? kVersionCover : version == kVersionStage ? kVersionStageCover : kVersionStagesCover;
+}
 inline constexpr int kHeaderSize = 12;
 inline constexpr int kOldSizeAt = 4;
 inline constexpr int kNewSizeAt = 8;
@@ -264,7 +286,7 @@ struct Header {
         pb = b[3] & 15;
         version = b[3] >> 4;
         return b[0] == kSignature[0] && b[1] == kSignature[1] && b[2] == kSignature[2] && version >= kVersion &&
-               version <= kVersionStageCover && pb <= kMaxPb && oldSize <= kMaxSize && newSize <= kMaxSize;
+               version <= kVersionStagesCover && pb <= kMaxPb && oldSize <= kMaxSize && newSize <= kMaxSize;
     }
 
     void Write(std::uint8_t* b) const {

@@ -275,16 +275,41 @@ bool ReadPatchSizes(const std::uint8_t* patch, std::size_t patchSize, std::uint3
     return true;
 }
 
+namespace {
+
+// OLD relocated by the stage's blocks from [in, end), moving in past them:
+// one block for the image at OLD's start, or each image's at its place.
+// Every place is checked against OLD's bounds before the image is read.
+bool Relocate(std::uint8_t* old, std::uint32_t oldSize, int version, const std::uint8_t*& in, const std::uint8_t* end) {
+    std::uint32_t images = 1, at = 0, length = oldSize;
+    if (HasImageStages(version) && (!ReadNumber(in, end, images) || images == 0)) return false;
+    for (std::uint32_t i = 0; i < images; ++i) {
+        std::uint32_t high = 0;
+        if (HasImageStages(version)) {
+            std::uint32_t gap;
+            if (!ReadNumber(in, end, gap) || !ReadNumber(in, end, length) || gap > oldSize - at ||
+                length > oldSize - at - gap || !ReadNumber(in, end, high))
+                return false;
+            at += gap;
+        }
+        exe::Stage stage;
+        if (!stage.Read(in, end)) return false;
+        stage.baseDelta += std::uint64_t(high) << 32;
+        if (!stage.Relocate(old + at, length)) return false;
+        at += length;
+    }
+    return true;
+}
+
+}  // namespace
+
 bool ApplyPatchInPlace(std::uint8_t* old, std::size_t oldSize, const std::uint8_t* patch, std::size_t patchSize,
                        std::uint8_t* out, std::size_t newSize) {
     Header h;
     if (!ReadHeader(patch, patchSize, oldSize, newSize, h)) return false;
     const std::uint8_t* in = patch + kHeaderSize;
     const std::uint8_t* end = patch + patchSize;
-    if (HasStage(h.version)) {
-        exe::Stage stage;
-        if (!stage.Read(in, end) || !stage.Relocate(old, h.oldSize)) return false;
-    }
+    if (HasStage(h.version) && !Relocate(old, h.oldSize, h.version, in, end)) return false;
     return Decode(old, h, in, end, out);
 }
 

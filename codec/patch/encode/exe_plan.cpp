@@ -230,7 +230,7 @@ std::vector<Function> Functions(const std::uint8_t* bytes, const exe::Image& ima
 }  // namespace
 
 bool PlanStage(const std::uint8_t* old, std::uint32_t oldSize, const std::uint8_t* now, std::uint32_t newSize,
-               exe::Stage& stage, const std::function<void(double)>& progress) {
+               exe::Stage& stage, const std::function<void(double)>& progress, bool wideBase) {
     Refs oldRefs, newRefs;
     if (!Find(old, oldSize, oldRefs) || !Find(now, newSize, newRefs) || oldRefs.image.is64 != newRefs.image.is64)
         return false;
@@ -254,9 +254,10 @@ bool PlanStage(const std::uint8_t* old, std::uint32_t oldSize, const std::uint8_
         }
         entries = Entries(votes);
     }
-    // The block states the bases' difference in 32 bits.
+    // The block states the bases' difference in 32 bits, unless wideBase.
     const std::int64_t baseDelta = std::int64_t(newRefs.image.imageBase - oldRefs.image.imageBase);
-    if (baseDelta != std::int32_t(baseDelta) || !stage.Reset(std::uint64_t(baseDelta), std::uint32_t(entries.size())))
+    if ((!wideBase && baseDelta != std::int32_t(baseDelta)) ||
+        !stage.Reset(std::uint64_t(baseDelta), std::uint32_t(entries.size())))
         return false;
     for (std::size_t i = 0; i < entries.size(); ++i) {
         stage.bounds[i] = entries[i].first;

@@ -14,6 +14,7 @@
 #include "cover_finder.h"
 #include "exceptions.h"
 #include "exe_plan.h"
+#include "image_stages.h"
 #include "patch_encoder_messages.h"
 #include "patch_match_finder.h"
 #include "patch_plan.h"
@@ -249,21 +250,42 @@ std::uint64_t Rewritten(const std::uint8_t* old, const std::uint8_t* relocated, 
 
 // The stage for a pair: false where it has none; else OLD' in relocated
 // (with room for NEW after it, TextOf), and staged holds the start's copy
-// with the stage's version and block. Tells `analysing` the share of the
-// planning done.
+// with the stage's version and blocks: one for each image where OLD and
+// NEW hold several (image_stages.h), else one for the image at their start.
+// Tells `analysing` the share of the planning done.
 bool PlanStaged(const std::uint8_t* old, std::size_t oldSize, const std::uint8_t* newData, std::size_t newSize,
                 const std::vector<std::uint8_t>& start, std::vector<std::uint8_t>& relocated,
                 std::vector<std::uint8_t>& staged, const std::function<void(double)>& analysing) {
+    // Rising, though the images may be planned before the one at the start.
+    double shown = 0;
+    std::function<void(double)> rising;
+    if (analysing)
+        rising = [&](double done) {
+            shown = std::max(shown, done);
+            analysing(shown);
+        };
+    const std::vector<ImageStage> images =
+        PlanImageStages(old, std::uint32_t(oldSize), newData, std::uint32_t(newSize), rising);
+    Header header;
+    header.Read(start.data());
+    if (!images.empty()) {
+        relocated = TextOf(old, oldSize, newSize);
+        for (const ImageStage& image : images)
+            if (!image.stage.Relocate(relocated.data() + image.old.at, image.old.length)) return false;
+        staged = start;
+        header.version = kVersionStages;
+        header.Write(staged.data());
+        WriteImageStages(images, staged);
+        return true;
+    }
     exe::Stage stage;
     bool staging = false;
-    if (PlanStage(old, std::uint32_t(oldSize), newData, std::uint32_t(newSize), stage, analysing)) {
+    if (PlanStage(old, std::uint32_t(oldSize), newData, std::uint32_t(newSize), stage, rising)) {
         relocated = TextOf(old, oldSize, newSize);
         staging = stage.Relocate(relocated.data(), std::uint32_t(oldSize));
     }
     if (!staging) return false;
     staged = start;
-    Header header;
-    header.Read(staged.data());
     header.version = kVersionStage;
     header.Write(staged.data());
     WriteStage(stage, staged);

@@ -29,7 +29,7 @@ public:
     // at or below it (none: x).
     std::uint32_t Map(std::uint32_t x) const;
 
-    std::uint64_t baseDelta = 0;  // NEW's image base less OLD's, within a 32-bit signed number
+    std::uint64_t baseDelta = 0;  // NEW's image base less OLD's, mod 2^64
     std::uint32_t count = 0;
     std::uint32_t *bounds = nullptr, *shifts = nullptr;  // bounds rising; shifts mod 2^32
 

@@ -24,7 +24,7 @@ namespace {
 
 namespace m = packer_msg;
 
-// Whether the signature still matches the file, and the kit version: the
+// Whether the signature verifies and still matches the file, and the kit version: the
 // lines every SETUP.exe's and stub's report ends with.
 std::string SignedAndKit(const ByteVector& image, const SetupContents& contents) {
     const SignatureCheck check = CheckSignature(image);
@@ -33,14 +33,18 @@ std::string SignedAndKit(const ByteVector& image, const SetupContents& contents)
     case SignatureState::kUnsigned:
         text = m::kInfoUnsigned;
         break;
-    case SignatureState::kMatches:
-        text = FormatText(m::kInfoSignedMatches, check.algorithm);
+    case SignatureState::kVerifies:
+        text = FormatText(check.issuerChecked ? m::kInfoSignedVerifies : m::kInfoSignedVerifiesNoIssuer,
+                          check.algorithm, check.key);
+        break;
+    case SignatureState::kDoesNotVerify:
+        text = FormatText(m::kInfoSignedFails, check.detail);
         break;
     case SignatureState::kChanged:
-        text = FormatText(m::kInfoSignedChanged, check.algorithm);
+        text = FormatText(m::kInfoSignedChanged, check.algorithm, check.key);
         break;
     case SignatureState::kOtherAlgorithm:
-        text = FormatText(m::kInfoSignedOtherDigest, check.algorithm);
+        text = FormatText(m::kInfoSignedOtherAlgorithm, check.detail);
         break;
     case SignatureState::kMalformed:
         text = FormatText(m::kInfoSignedMalformed, check.detail);

@@ -2,8 +2,8 @@
 // build, and whether a release may ship it. A patch SETUP.exe names its new
 // build by its patch set and integrity record; each of its patches is
 // checked against the SHA-256 the set records of it, and the one for each
-// --from OLD is applied, as SETUP.exe would update OLD. A signed SETUP.exe
-// must still match its signature, which must be well-formed (authenticode.h);
+// --from OLD is applied, as SETUP.exe would update OLD. A signed SETUP.exe's
+// signature must verify and still match it (authenticode.h);
 // --signed makes an unsigned one fail too.
 #include "authenticode.h"
 #include "carried_build.h"
@@ -102,22 +102,25 @@ void VerifyFull(CommandContext& c, const std::string& setup, const std::string& 
     for (const std::string& path : from) c.out << FormatText(m::kVerifiedWholeForAny, path, game);
 }
 
-// The release gate on the signature: a signed SETUP.exe must still match its
-// signature, which must be well-formed; with `requireSigned`, an unsigned
-// one fails too. A matching signature is told in one line.
+// The release gate on the signature: a signed SETUP.exe's signature must
+// verify and still match it; with `requireSigned`, an unsigned one fails
+// too. A signature that passes is told in one line.
 void VerifySignature(CommandContext& c, const ByteVector& image, bool requireSigned) {
     const SignatureCheck check = CheckSignature(image);
     switch (check.state) {
     case SignatureState::kUnsigned:
         if (requireSigned) throw Exception(m::kNotSigned);
         return;
-    case SignatureState::kMatches:
-        c.out << FormatText(m::kVerifiedSigned, check.algorithm);
+    case SignatureState::kVerifies:
+        c.out << FormatText(check.issuerChecked ? m::kVerifiedSigned : m::kVerifiedSignedNoIssuer, check.algorithm,
+                            check.key);
         return;
+    case SignatureState::kDoesNotVerify:
+        throw Exception(FormatText(m::kSignatureFails, check.detail));
     case SignatureState::kChanged:
         throw Exception(FormatText(m::kSignatureChanged, check.algorithm));
     case SignatureState::kOtherAlgorithm:
-        throw Exception(FormatText(m::kSignatureUncheckable, check.algorithm));
+        throw Exception(FormatText(m::kSignatureUncheckable, check.detail));
     case SignatureState::kMalformed:
         throw Exception(FormatText(m::kSignatureMalformed, check.detail));
     }

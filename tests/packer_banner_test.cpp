@@ -12,6 +12,7 @@
 #include "packer_fixture.h"
 #include "setup_contents.h"
 #include "setup_image.h"
+#include "setup_recipe.h"
 
 namespace {
 
@@ -189,11 +190,8 @@ TEST_F(PackerBanner, InfoTellsWhySetupIgnoresAMalformedResource) {
              {"ok\n\xFF", "line 2 of the banner text is not UTF-8"},
          }) {
         SCOPED_TRACE(why);
-        const Bytes game = Program();
-        const auto record = MakeChecksumRecord(game.data(), game.size());
-        const Bytes banner = B(resource);
-        Write("SETUP.exe", MakeSetupImage(Stub(), PackContainer(game.data(), game.size()),
-                                          Bytes(record.begin(), record.end()), &banner));
+        const Bytes game = Program(), stub = Stub(), banner = B(resource);
+        Write("SETUP.exe", publish::MakeSetupExe({stub, game, {}, &banner}).image);
         EXPECT_NE(Info().find("\nbanner        built-in (SETUP.exe ignores its BANNER resource: " + why + ")\n"),
                   std::string::npos)
             << out_.str();

@@ -2,11 +2,11 @@
 // record into SUMFILE. Ends with one line: the container and its size.
 #include "command_context.h"
 #include "command_output.h"
-#include "encoder.h"
 #include "message_format.h"
 #include "messages.h"
 #include "output_safety.h"
 #include "progress.h"
+#include "setup_recipe.h"
 
 void Pack(CommandContext& c, const std::string& in, const std::string& out, const std::string* sum, bool force) {
     std::vector<Named> outputs = {Identify(out)};
@@ -17,15 +17,15 @@ void Pack(CommandContext& c, const std::string& in, const std::string& out, cons
     c.file = in;
     const ByteVector data = ReadShowingProgress(c, in, RequirePackableSize);
     if (data.empty()) throw Exception(packer_msg::kEmptyInput);
-    const ByteVector container = PackContainer(data.data(), data.size(), PackLines(c, in));
+    const publish::PackedBuild packed = publish::PackBuild(data, PackLines(c, in));
+    const ByteVector& container = packed.container;
     c.progress.End();
     if (!sum) {
         WriteOutputs(c, {{out, container}});
         c.out << FormatText(packer_msg::kPackSummary, out, Grouped(container.size()), in, Grouped(data.size()));
         return;
     }
-    const auto record = MakeChecksumRecord(data.data(), data.size());
-    WriteOutputs(c, {{out, container}, {*sum, ByteVector(record.begin(), record.end())}});
+    WriteOutputs(c, {{out, container}, {*sum, packed.record}});
     c.out << FormatText(packer_msg::kPackSummaryChecksum, out, Grouped(container.size()), in, Grouped(data.size()),
                         *sum);
 }

@@ -8,16 +8,15 @@
 #include "build_digest.h"
 #include "command_context.h"
 #include "command_output.h"
-#include "encoder.h"
 #include "file_kind_text.h"
 #include "message_format.h"
 #include "messages.h"
 #include "os_error.h"
 #include "output_safety.h"
 #include "patch_format.h"
-#include "patch_set_making.h"
 #include "progress.h"
 #include "setup_image.h"
+#include "setup_recipe.h"
 #include "setup_summary.h"
 
 namespace {
@@ -83,23 +82,21 @@ void Setup(CommandContext& c, const std::string& payload, const std::string& out
     c.file = banner;
     const ByteVector bannerLines =
         banner.empty() ? ByteVector() : BannerResourceOf(ReadWholeFile(banner, RequirePackableSize));
-    const ByteVector* carriedBanner = banner.empty() ? nullptr : &bannerLines;
     const ByteVector stubImage = ReadStub(c, stub, defaultStub);
     MakeSetupImage(stubImage, {}, {});  // a stub that cannot serve fails before the packing
     RequireReplaceable(c, out, force, {FileKind::kSetup}, packer_msg::kKindSetup);
+    const BuildDigest digest = DigestOf(data);
+    publish::SetupRequest request{stubImage, data, std::move(bases), banner.empty() ? nullptr : &bannerLines, full};
+    publish::SetupSteps steps{PackLines(c, payload), PatchLines(c, from), [&c] { c.progress.End(); }};
     c.file = payload;
-    const bool whole = baseCount == 0 || full;
-    const ByteVector container = whole ? PackContainer(data.data(), data.size(), PackLines(c, payload)) : ByteVector();
-    c.progress.End();
-    // The bases go to the encoder, which frees each when it is done with it.
-    const ByteVector set = baseCount == 0 ? ByteVector() : MakePatchSet(data, std::move(bases), PatchLines(c, from));
-    c.progress.End();
-    const auto record = MakeChecksumRecord(data.data(), data.size());
-    const ByteVector recordBytes(record.begin(), record.end());
-    c.file = stub;
-    const ByteVector image =
-        baseCount == 0 ? MakeSetupImage(stubImage, container, recordBytes, carriedBanner)
-                       : MakePatchSetupImage(stubImage, set, recordBytes, whole ? &container : nullptr, carriedBanner);
+    publish::MadeSetup made;
+    try {
+        made = publish::MakeSetupExe(std::move(request), steps);
+    } catch (const publish::StubFailure&) {
+        c.file = stub;
+        throw;
+    }
+    const ByteVector& image = made.image;
     WriteOutputs(c, {{out, image}});
-    c.out << SetupSummary({out, payload, image.size(), DigestOf(data), baseCount, set.size(), container.size()});
+    c.out << SetupSummary({out, payload, image.size(), digest, baseCount, made.patchSetSize, made.containerSize});
 }

@@ -117,19 +117,21 @@ void SetupInfo(CommandContext& c, const std::string& in, const ByteVector& image
 }  // namespace
 
 void Info(CommandContext& c, const std::string& in) {
-    c.file = in;
-    if (IdentifyFile(in).directory) throw Exception(m::kDirectory);
-    InputFile input(in);
-    ByteVector head(payload::kHeaderSize);
-    head.resize(input.Read(head.data(), head.size()));
-    input.Check();
-    if (!MayBeProgram(head)) {
-        const std::uint64_t size = input.Regular() ? input.Size() : ReadToEnd(input, RequirePackableSize, head).size();
-        return ContainerInfo(c, in, head, size);
-    }
-    const ByteVector image = ReadToEnd(input, RequirePackableSize, head);
-    // Without PE headers, a container whose signature happens to be the DOS
-    // header's, or nothing the packer reads.
-    if (!HasPeHeaders(image)) return ContainerInfo(c, in, head, image.size());
-    SetupInfo(c, in, image);
+    AboutFile(in, [&] {
+        if (IdentifyFile(in).directory) throw Exception(m::kDirectory);
+        InputFile input(in);
+        ByteVector head(payload::kHeaderSize);
+        head.resize(input.Read(head.data(), head.size()));
+        input.Check();
+        if (!MayBeProgram(head)) {
+            const std::uint64_t size =
+                input.Regular() ? input.Size() : ReadToEnd(input, RequirePackableSize, head).size();
+            return ContainerInfo(c, in, head, size);
+        }
+        const ByteVector image = ReadToEnd(input, RequirePackableSize, head);
+        // Without PE headers, a container whose signature happens to be the
+        // DOS header's, or nothing the packer reads.
+        if (!HasPeHeaders(image)) return ContainerInfo(c, in, head, image.size());
+        SetupInfo(c, in, image);
+    });
 }

@@ -11,13 +11,12 @@
 void Pack(CommandContext& c, const std::string& in, const std::string& out, const std::string* sum, bool force) {
     std::vector<Named> outputs = {Identify(out)};
     if (sum) outputs.push_back(Identify(*sum));
-    RequireDistinct(c, {Identify(in)}, outputs);
-    RequireReplaceable(c, out, force, {FileKind::kContainer, FileKind::kOther}, packer_msg::kKindContainer);
-    if (sum) RequireReplaceable(c, *sum, force, {FileKind::kOther}, packer_msg::kKindRecord);
-    c.file = in;
-    const ByteVector data = ReadShowingProgress(c, in, RequirePackableSize);
-    if (data.empty()) throw Exception(packer_msg::kEmptyInput);
-    const publish::PackedBuild packed = publish::PackBuild(data, PackLines(c, in));
+    RequireDistinct({Identify(in)}, outputs);
+    RequireReplaceable(out, force, {FileKind::kContainer, FileKind::kOther}, packer_msg::kKindContainer);
+    if (sum) RequireReplaceable(*sum, force, {FileKind::kOther}, packer_msg::kKindRecord);
+    const ByteVector data = AboutFile(in, [&] { return ReadShowingProgress(c, in, RequirePackableSize); });
+    if (data.empty()) throw FileFailure(in, packer_msg::kEmptyInput);
+    const publish::PackedBuild packed = AboutFile(in, [&] { return publish::PackBuild(data, PackLines(c, in)); });
     const ByteVector& container = packed.container;
     c.progress.End();
     if (!sum) {

@@ -34,10 +34,11 @@ std::string Verified(const std::string& setup, const std::string& game, const Bu
 }
 
 // A file given as GAME.EXE or --from: read whole, named in a failure.
-ByteVector ReadGiven(CommandContext& c, const std::string& path) {
-    c.file = path;
-    if (IdentifyFile(path).directory) throw Exception(m::kDirectory);
-    return ReadWholeFile(path, RequirePackableSize);
+ByteVector ReadGiven(const std::string& path) {
+    return AboutFile(path, [&] {
+        if (IdentifyFile(path).directory) throw Exception(m::kDirectory);
+        return ReadWholeFile(path, RequirePackableSize);
+    });
 }
 
 // A patch SETUP.exe: first what the file holds without any base (the set,
@@ -48,7 +49,8 @@ ByteVector ReadGiven(CommandContext& c, const std::string& path) {
 // record name must be GAME.EXE. A GAME.EXE that is the set's new build by
 // size and SHA-256 but not by the record's CRC-32 shows the record damaged,
 // as SETUP.exe finds it. One line per base says what was done with its
-// patch, and one per file that is none of them.
+// patch, and one per file that is none of them. A failure not about a file
+// given is the SETUP.exe's (the caller names it).
 void VerifyPatched(CommandContext& c, const std::string& setup, const std::string& game,
                    const std::vector<std::string>& from, const SetupContents& contents, const ByteVector& expected) {
     payload::PatchSet set;
@@ -60,20 +62,18 @@ void VerifyPatched(CommandContext& c, const std::string& setup, const std::strin
     std::vector<const std::string*> appliedFrom(set.bases.size(), nullptr);
     std::vector<const std::string*> wholeFor;
     for (const std::string& path : from) {
-        const ByteVector old = ReadGiven(c, path);
+        const ByteVector old = ReadGiven(path);
         const int base = BaseIndex(set, old);
         if (base < 0) {
-            if (!contents.hasContainer) throw Exception(FormatText(m::kNotABase, setup));
+            if (!contents.hasContainer) throw FileFailure(path, FormatText(m::kNotABase, setup));
             wholeFor.push_back(&path);
             continue;
         }
-        c.file = setup;
         ByteVector rebuilt;
         RequireIntactPayload(RebuildFromBase(set, contents, std::size_t(base), old, rebuilt));
         if (rebuilt != expected) OtherBuild(game, DigestOf(rebuilt), given);
         appliedFrom[std::size_t(base)] = &path;
     }
-    c.file = setup;
     if (!given.SameBuild(target) || (contents.hasContainer && !compare.SameAsExpected()))
         OtherBuild(game, target, given);
     if (given.crc32 != target.crc32) RequireIntactPayload(payload::PayloadResult::kRecordOfOther);
@@ -92,8 +92,7 @@ void VerifyPatched(CommandContext& c, const std::string& setup, const std::strin
 // so each of `from` gets that build.
 void VerifyFull(CommandContext& c, const std::string& setup, const std::string& game,
                 const std::vector<std::string>& from, const SetupContents& contents, const ByteVector& expected) {
-    for (const std::string& path : from) ReadGiven(c, path);
-    c.file = setup;
+    for (const std::string& path : from) ReadGiven(path);
     DigestStream compare(nullptr, &expected);
     BuildDigest carried;
     RequireIntactPayload(DecodeCarried(contents, compare, carried));
@@ -132,8 +131,7 @@ void VerifyContainer(CommandContext& c, const std::string& in, const std::string
     RequireContainer(image.data(), image.size(), image.size());
     if (!from.empty()) throw Exception(m::kFromNeedsPatches);
     if (requireSigned) throw Exception(m::kContainerNotSigned);
-    const ByteVector expected = ReadGiven(c, game);
-    c.file = in;
+    const ByteVector expected = ReadGiven(game);
     DigestStream compare(nullptr, &expected);
     if (payload::DecodeHeldContainer(image.data(), image.size(), compare, std::nullopt) !=
         payload::PayloadResult::kIntact)
@@ -147,18 +145,17 @@ void VerifyContainer(CommandContext& c, const std::string& in, const std::string
 
 void Verify(CommandContext& c, const std::string& setup, const std::string& game, const std::vector<std::string>& from,
             bool requireSigned) {
-    c.file = setup;
-    if (IdentifyFile(setup).directory) throw Exception(m::kDirectory);
-    const ByteVector image = ReadWholeFile(setup, RequirePackableSize);
-    if (!HasPeHeaders(image)) return VerifyContainer(c, setup, game, from, requireSigned, image);
-    const SetupContents contents = ReadSetupOrStub(image);
-    RequirePayload(contents);
-    const ByteVector expected = ReadGiven(c, game);
-    c.file = setup;
-    if (contents.hasPatchSet)
-        VerifyPatched(c, setup, game, from, contents, expected);
-    else
-        VerifyFull(c, setup, game, from, contents, expected);
-    c.file = setup;
-    VerifySignature(c, image, requireSigned);
+    AboutFile(setup, [&] {
+        if (IdentifyFile(setup).directory) throw Exception(m::kDirectory);
+        const ByteVector image = ReadWholeFile(setup, RequirePackableSize);
+        if (!HasPeHeaders(image)) return VerifyContainer(c, setup, game, from, requireSigned, image);
+        const SetupContents contents = ReadSetupOrStub(image);
+        RequirePayload(contents);
+        const ByteVector expected = ReadGiven(game);
+        if (contents.hasPatchSet)
+            VerifyPatched(c, setup, game, from, contents, expected);
+        else
+            VerifyFull(c, setup, game, from, contents, expected);
+        VerifySignature(c, image, requireSigned);
+    });
 }

@@ -359,8 +359,8 @@ TEST_F(PackerCommandLine, SetupMakesAProgramCarryingThePayload) {
         std::snprintf(crc, sizeof crc, "%08x", payload::ChecksumRecord::Read(record.data()).crc32);
         EXPECT_EQ(out_.str(), PathOf("SETUP.exe") + ": " + Grouped(image.size()) + " bytes, carrying " +
                                   PathOf("game.exe") + " (" + Grouped(game.size()) + " bytes, crc32 " + crc +
-                                  ", sha256 " + HexDigest(Sha256Of(game.data(), game.size())) + ") packed into " +
-                                  Grouped(exe->data.size()) + " bytes\n");
+                                  ", sha256 " + HexDigest(publish::Sha256Of(game.data(), game.size())) +
+                                  ") packed into " + Grouped(exe->data.size()) + " bytes\n");
     }
 }
 

@@ -21,7 +21,7 @@ namespace {
 
 using namespace test_inputs;
 
-std::string Sha(const Bytes& b) { return HexDigest(Sha256Of(b.data(), b.size())); }
+std::string Sha(const Bytes& b) { return HexDigest(publish::Sha256Of(b.data(), b.size())); }
 
 std::string Crc(const Bytes& b) {
     const auto record = MakeChecksumRecord(b.data(), b.size());

@@ -25,14 +25,14 @@ namespace {
 
 using namespace test_inputs;
 
-std::string Sha(const Bytes& b) { return HexDigest(Sha256Of(b.data(), b.size())); }
+std::string Sha(const Bytes& b) { return HexDigest(publish::Sha256Of(b.data(), b.size())); }
 
 const ResourceLeaf* Resource(const ResourceTree& tree, const char* name) {
     return tree.Find(ResourceKey::Id(kRtRcData), ResourceKey::Name(name));
 }
 
-Sha256Digest DigestAt(const std::uint8_t* sha256) {
-    Sha256Digest digest;
+publish::Sha256Digest DigestAt(const std::uint8_t* sha256) {
+    publish::Sha256Digest digest;
     std::copy(sha256, sha256 + digest.size(), digest.begin());
     return digest;
 }
@@ -89,13 +89,13 @@ TEST_F(PackerPatch, PatchesEachBaseIntoTheNewBuild) {
         payload::PatchSet set;
         ASSERT_TRUE(payload::PatchSet::Read(setLeaf->data.data(), setLeaf->data.size(), set));
         EXPECT_EQ(set.target.size, fresh_.size());
-        EXPECT_EQ(DigestAt(set.target.sha256), Sha256Of(fresh_.data(), fresh_.size()));
+        EXPECT_EQ(DigestAt(set.target.sha256), publish::Sha256Of(fresh_.data(), fresh_.size()));
         ASSERT_EQ(set.bases.size(), 2u);
         const Bytes* olds[] = {&near_, &far_};
         for (std::size_t i = 0; i < 2; ++i) {
             const Bytes& old = *olds[i];
             EXPECT_EQ(set.bases[i].identity.size, old.size());
-            EXPECT_EQ(DigestAt(set.bases[i].identity.sha256), Sha256Of(old.data(), old.size()));
+            EXPECT_EQ(DigestAt(set.bases[i].identity.sha256), publish::Sha256Of(old.data(), old.size()));
             Bytes rebuilt(fresh_.size());
             ASSERT_TRUE(ApplyPatch(old.data(), old.size(), set.bases[i].patch, set.bases[i].patchSize, rebuilt.data(),
                                    rebuilt.size()));

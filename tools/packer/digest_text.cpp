@@ -3,7 +3,7 @@
 
 #include <cstdio>
 
-std::string HexDigest(const Sha256Digest& digest) {
+std::string HexDigest(const publish::Sha256Digest& digest) {
     static constexpr char kDigits[] = "0123456789abcdef";
     std::string text;
     text.reserve(digest.size() * 2);

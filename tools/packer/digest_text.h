@@ -8,5 +8,5 @@
 
 #include "build_digest.h"
 
-std::string HexDigest(const Sha256Digest& digest);
+std::string HexDigest(const publish::Sha256Digest& digest);
 std::string CrcText(std::uint32_t crc);

@@ -5,4 +5,4 @@
 #include "file_kind.h"
 
 // The kind's name in messages ("a container"); kOther has none (empty).
-const char* KindName(FileKind kind);
+const char* KindName(publish::FileKind kind);

@@ -77,9 +77,9 @@ std::string Heading(const Template<3>& pattern, const std::string& in, const Byt
 
 void PatchSetupInfo(CommandContext& c, const std::string& in, const ByteVector& image, const SetupContents& contents) {
     payload::PatchSet set;
-    RequireIntactPayload(ReadCarriedPatchSet(contents, set));
-    DigestStream discard;
-    BuildDigest build;
+    RequireIntactPayload(publish::ReadCarriedPatchSet(contents, set));
+    publish::DigestStream discard;
+    publish::BuildDigest build;
     RequireIntactPayload(PatchTarget(contents, set, discard, build));
     const std::string bases = Counted(set.bases.size(), m::kEarlierBuild, m::kEarlierBuilds);
     c.out << Heading(m::kInfoSetup, in, image, contents) << FormatText(m::kInfoBuild, Grouped(build.size))
@@ -89,7 +89,7 @@ void PatchSetupInfo(CommandContext& c, const std::string& in, const ByteVector& 
                         Grouped(contents.patchSet.size()));
     for (std::size_t i = 0; i < set.bases.size(); ++i)
         c.out << FormatText(m::kInfoBase, LabelNumber(i + 1, m::kBaseLabel), Grouped(set.bases[i].identity.size),
-                            Grouped(set.bases[i].patchSize), HexDigest(Sha256Of(set.bases[i].identity)));
+                            Grouped(set.bases[i].patchSize), HexDigest(publish::Sha256Of(set.bases[i].identity)));
     if (contents.hasContainer)
         c.out << FormatText(m::kInfoCarried, Grouped(contents.container.size()),
                             Percent(double(contents.container.size()), double(build.size)));
@@ -104,8 +104,8 @@ void SetupInfo(CommandContext& c, const std::string& in, const ByteVector& image
         return void(c.out << Heading(m::kInfoStub, in, image, contents) << m::kInfoNoPayload
                           << SignedAndKit(image, contents));
     if (contents.hasPatchSet) return PatchSetupInfo(c, in, image, contents);
-    DigestStream discard;
-    BuildDigest build;
+    publish::DigestStream discard;
+    publish::BuildDigest build;
     RequireIntactPayload(DecodeCarried(contents, discard, build));
     c.out << Heading(m::kInfoSetup, in, image, contents) << FormatText(m::kInfoBuild, Grouped(build.size))
           << FormatText(m::kInfoCrcChecked, CrcText(build.crc32)) << FormatText(m::kInfoSha256, HexDigest(build.sha256))
@@ -123,7 +123,7 @@ void Info(CommandContext& c, const std::string& in) {
         ByteVector head(payload::kHeaderSize);
         head.resize(input.Read(head.data(), head.size()));
         input.Check();
-        if (!MayBeProgram(head)) {
+        if (!publish::MayBeProgram(head)) {
             const std::uint64_t size =
                 input.Regular() ? input.Size() : ReadToEnd(input, RequirePackableSize, head).size();
             return ContainerInfo(c, in, head, size);

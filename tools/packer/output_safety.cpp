@@ -33,13 +33,13 @@ bool SameFile(const Named& a, const Named& b) {
 
 // The kind of an existing file: its start is read, and the whole of it
 // when it may be a program. Throws FileError.
-FileKind KindOfFile(const std::string& path) {
+publish::FileKind KindOfFile(const std::string& path) {
     InputFile file(path);
     ByteVector start(kStartRead);
     start.resize(file.Read(start.data(), start.size()));
     file.Check();
-    if (MayBeProgram(start)) return KindOf(ReadToEnd(file, RequirePackableSize, std::move(start)));
-    return KindOfStart(start.data(), start.size(), file.Regular() ? file.Size() : start.size());
+    if (publish::MayBeProgram(start)) return publish::KindOf(ReadToEnd(file, RequirePackableSize, std::move(start)));
+    return publish::KindOfStart(start.data(), start.size(), file.Regular() ? file.Size() : start.size());
 }
 
 }  // namespace
@@ -62,14 +62,15 @@ void RequireDistinct(const std::vector<Named>& inputs, const std::vector<Named>&
     }
 }
 
-void RequireReplaceable(const std::string& path, bool force, std::vector<FileKind> replaced, const char* writes) {
+void RequireReplaceable(const std::string& path, bool force, std::vector<publish::FileKind> replaced,
+                        const char* writes) {
     const FileIdentity id = IdentifyFile(path);
     if (force || !id.exists || !id.regular) return;
     if (id.readOnly) throw FileFailure(path, packer_msg::kOutputReadOnly);
-    const FileKind kind = AboutFile(path, [&] { return KindOfFile(path); });
-    for (FileKind k : replaced)
+    const publish::FileKind kind = AboutFile(path, [&] { return KindOfFile(path); });
+    for (publish::FileKind k : replaced)
         if (k == kind) return;
-    if (kind == FileKind::kProgram) throw FileFailure(path, packer_msg::kOutputIsProgram);
-    if (kind == FileKind::kOther) throw FileFailure(path, FormatText(packer_msg::kOutputIsNot, writes));
+    if (kind == publish::FileKind::kProgram) throw FileFailure(path, packer_msg::kOutputIsProgram);
+    if (kind == publish::FileKind::kOther) throw FileFailure(path, FormatText(packer_msg::kOutputIsNot, writes));
     throw FileFailure(path, FormatText(packer_msg::kOutputExists, KindName(kind)));
 }

@@ -30,4 +30,5 @@ void RequireDistinct(const std::vector<Named>& inputs, const std::vector<Named>&
 // `replaced` kinds, unless `force`. `writes` names what the command writes
 // there ("a SETUP.exe"), for an existing file of no kind (FileKind::kOther)
 // that it refuses.
-void RequireReplaceable(const std::string& path, bool force, std::vector<FileKind> replaced, const char* writes);
+void RequireReplaceable(const std::string& path, bool force, std::vector<publish::FileKind> replaced,
+                        const char* writes);

@@ -12,8 +12,9 @@ void Pack(CommandContext& c, const std::string& in, const std::string& out, cons
     std::vector<Named> outputs = {Identify(out)};
     if (sum) outputs.push_back(Identify(*sum));
     RequireDistinct({Identify(in)}, outputs);
-    RequireReplaceable(out, force, {FileKind::kContainer, FileKind::kOther}, packer_msg::kKindContainer);
-    if (sum) RequireReplaceable(*sum, force, {FileKind::kOther}, packer_msg::kKindRecord);
+    RequireReplaceable(out, force, {publish::FileKind::kContainer, publish::FileKind::kOther},
+                       packer_msg::kKindContainer);
+    if (sum) RequireReplaceable(*sum, force, {publish::FileKind::kOther}, packer_msg::kKindRecord);
     const ByteVector data = AboutFile(in, [&] { return ReadShowingProgress(c, in, RequirePackableSize); });
     if (data.empty()) throw FileFailure(in, packer_msg::kEmptyInput);
     const publish::PackedBuild packed = AboutFile(in, [&] { return publish::PackBuild(data, PackLines(c, in)); });

@@ -80,7 +80,7 @@ ProgressFn PackLines(CommandContext& c, const std::string& in) {
     return [lines](PackStep step, double done) { lines->Report(step, done); };
 }
 
-BaseProgressFn PatchLines(CommandContext& c, const std::vector<std::string>& from) {
+publish::BaseProgressFn PatchLines(CommandContext& c, const std::vector<std::string>& from) {
     auto lines = std::make_shared<std::vector<StepLines<PatchStep>>>();
     for (const std::string& path : from)
         lines->emplace_back(c.progress, FormatText(packer_msg::kPatchingLabel, ShortPath(path)), PatchStepName);

@@ -21,4 +21,4 @@ ProgressFn PackLines(CommandContext& c, const std::string& in);
 
 // The lines of patching from each of `from` (the bases' paths, in the
 // order given to MakePatchSet), ended as above.
-BaseProgressFn PatchLines(CommandContext& c, const std::vector<std::string>& from);
+publish::BaseProgressFn PatchLines(CommandContext& c, const std::vector<std::string>& from);

@@ -26,7 +26,8 @@ namespace {
 // the refusals.
 void RequireGameBuild(const ByteVector& data, const char* empty, const Template<1>& isOther) {
     if (data.empty()) throw Exception(empty);
-    if (const FileKind kind = KindOf(data); kind == FileKind::kSetup || kind == FileKind::kContainer)
+    if (const publish::FileKind kind = publish::KindOf(data);
+        kind == publish::FileKind::kSetup || kind == publish::FileKind::kContainer)
         throw Exception(FormatText(isOther, KindName(kind)));
     if (!IsWindowsProgram(data))
         throw Exception(HasPeHeaders(data) ? packer_msg::kNotProgram : packer_msg::kNotExecutable);
@@ -89,8 +90,8 @@ void Setup(CommandContext& c, const std::string& payload, const std::string& out
         MakeSetupImage(image, {}, {});  // a stub that cannot serve fails before the packing
         return image;
     });
-    RequireReplaceable(out, force, {FileKind::kSetup}, packer_msg::kKindSetup);
-    const BuildDigest digest = DigestOf(data);
+    RequireReplaceable(out, force, {publish::FileKind::kSetup}, packer_msg::kKindSetup);
+    const publish::BuildDigest digest = publish::DigestOf(data);
     publish::SetupRequest request{stubImage, data, std::move(bases), banner.empty() ? nullptr : &bannerLines, full};
     publish::SetupSteps steps{PackLines(c, payload), PatchLines(c, from), [&c] { c.progress.End(); }};
     // The stub's failure to take the payload names the stub; any other, the build.

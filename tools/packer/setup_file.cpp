@@ -14,13 +14,13 @@ SetupContents ReadSetupOrStub(const ByteVector& image) {
     } catch (const PeError& e) {
         throw Exception(FormatText(packer_msg::kNeitherBecause, e.Message()));
     }
-    switch (KindOfImage(image, contents)) {
-    case ImageKind::kSetup:
-    case ImageKind::kStub:
+    switch (publish::KindOfImage(image, contents)) {
+    case publish::ImageKind::kSetup:
+    case publish::ImageKind::kStub:
         return contents;
-    case ImageKind::kProgram:
+    case publish::ImageKind::kProgram:
         throw Exception(FormatText(packer_msg::kIsOtherProgram, packer_msg::kKindProgram));
-    case ImageKind::kDll:
+    case publish::ImageKind::kDll:
         break;
     }
     throw Exception(FormatText(packer_msg::kIsOtherProgram, packer_msg::kKindDll));

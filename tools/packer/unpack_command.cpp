@@ -51,7 +51,7 @@ std::uint64_t DecodeFromMemory(const std::string& out, InputFile& input, const s
 std::uint64_t UnpackContainer(const std::string& in, const std::string& out, InputFile& input, ByteVector head,
                               bool fromGiven) {
     if (input.Regular()) RequireContainer(head.data(), head.size(), input.Size());
-    if (!input.Regular() && HasContainerMarks(head.data(), head.size())) {
+    if (!input.Regular() && publish::HasContainerMarks(head.data(), head.size())) {
         // A pipe whose header carries the marks is decoded as it arrives;
         // the decoder finds a token stream cut short.
         if (fromGiven) throw Exception(packer_msg::kFromNeedsPatches);
@@ -74,7 +74,7 @@ std::uint64_t UnpackContainer(const std::string& in, const std::string& out, Inp
 // input's (the caller names it).
 std::uint64_t UnpackFile(CommandContext& c, const std::string& in, const std::string& out, const std::string& from,
                          InputFile& input, ByteVector head) {
-    if (!MayBeProgram(head)) return UnpackContainer(in, out, input, std::move(head), !from.empty());
+    if (!publish::MayBeProgram(head)) return UnpackContainer(in, out, input, std::move(head), !from.empty());
     ByteVector image = ReadToEnd(input, RequirePackableSize, std::move(head));
     if (!HasPeHeaders(image)) {
         // A container whose signature happens to be the DOS header's, or
@@ -89,17 +89,17 @@ std::uint64_t UnpackFile(CommandContext& c, const std::string& in, const std::st
         if (!from.empty()) throw Exception(packer_msg::kFromNeedsPatches);
         if (!contents.hasContainer) throw Exception(packer_msg::kNoWholeBuild);
         return DecodeInto(out, [&](TStream& writer) {
-            BuildDigest build;
+            publish::BuildDigest build;
             RequireIntactPayload(DecodeCarried(contents, writer, build));
         });
     }
     payload::PatchSet set;
-    RequireIntactPayload(ReadCarriedPatchSet(contents, set));
+    RequireIntactPayload(publish::ReadCarriedPatchSet(contents, set));
     const ByteVector old = AboutFile(from, [&] { return ReadWholeFile(from, RequirePackableSize); });
-    const int index = BaseIndex(set, old);
+    const int index = publish::BaseIndex(set, old);
     if (index < 0) throw FileFailure(from, FormatText(packer_msg::kNotABase, in));
     ByteVector fresh;
-    RequireIntactPayload(RebuildFromBase(set, contents, std::size_t(index), old, fresh));
+    RequireIntactPayload(publish::RebuildFromBase(set, contents, std::size_t(index), old, fresh));
     WriteOutputs(c, {{out, fresh}});
     return fresh.size();
 }
@@ -110,7 +110,7 @@ void Unpack(CommandContext& c, const std::string& in, const std::string& out, co
     std::vector<Named> inputs = {Identify(in)};
     if (!from.empty()) inputs.push_back(Identify(from));
     RequireDistinct(inputs, {Identify(out)});
-    RequireReplaceable(out, force, {FileKind::kProgram, FileKind::kOther}, packer_msg::kKindBuild);
+    RequireReplaceable(out, force, {publish::FileKind::kProgram, publish::FileKind::kOther}, packer_msg::kKindBuild);
     const std::uint64_t size = AboutFile(in, [&] {
         InputFile input(in);
         ByteVector head(payload::kHeaderSize);

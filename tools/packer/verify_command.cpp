@@ -23,13 +23,14 @@ namespace {
 
 namespace m = packer_msg;
 
-[[noreturn]] void OtherBuild(const std::string& game, const BuildDigest& carried, const BuildDigest& given) {
+[[noreturn]] void OtherBuild(const std::string& game, const publish::BuildDigest& carried,
+                             const publish::BuildDigest& given) {
     throw DetailedFailure(FormatText(m::kOtherBuild, game),
                           FormatText(m::kCarriedLine, Grouped(carried.size), HexDigest(carried.sha256)) +
                               FormatText(m::kGivenLine, Grouped(given.size), HexDigest(given.sha256)));
 }
 
-std::string Verified(const std::string& setup, const std::string& game, const BuildDigest& build) {
+std::string Verified(const std::string& setup, const std::string& game, const publish::BuildDigest& build) {
     return FormatText(m::kVerified, setup, game, Grouped(build.size), HexDigest(build.sha256));
 }
 
@@ -54,24 +55,24 @@ ByteVector ReadGiven(const std::string& path) {
 void VerifyPatched(CommandContext& c, const std::string& setup, const std::string& game,
                    const std::vector<std::string>& from, const SetupContents& contents, const ByteVector& expected) {
     payload::PatchSet set;
-    RequireIntactPayload(ReadCarriedPatchSet(contents, set));
-    DigestStream compare(nullptr, &expected);
-    BuildDigest target;
+    RequireIntactPayload(publish::ReadCarriedPatchSet(contents, set));
+    publish::DigestStream compare(nullptr, &expected);
+    publish::BuildDigest target;
     RequireIntactPayload(PatchTarget(contents, set, compare, target));
-    const BuildDigest given = DigestOf(expected);
+    const publish::BuildDigest given = publish::DigestOf(expected);
     std::vector<const std::string*> appliedFrom(set.bases.size(), nullptr);
     std::vector<const std::string*> wholeFor;
     for (const std::string& path : from) {
         const ByteVector old = ReadGiven(path);
-        const int base = BaseIndex(set, old);
+        const int base = publish::BaseIndex(set, old);
         if (base < 0) {
             if (!contents.hasContainer) throw FileFailure(path, FormatText(m::kNotABase, setup));
             wholeFor.push_back(&path);
             continue;
         }
         ByteVector rebuilt;
-        RequireIntactPayload(RebuildFromBase(set, contents, std::size_t(base), old, rebuilt));
-        if (rebuilt != expected) OtherBuild(game, DigestOf(rebuilt), given);
+        RequireIntactPayload(publish::RebuildFromBase(set, contents, std::size_t(base), old, rebuilt));
+        if (rebuilt != expected) OtherBuild(game, publish::DigestOf(rebuilt), given);
         appliedFrom[std::size_t(base)] = &path;
     }
     if (!given.SameBuild(target) || (contents.hasContainer && !compare.SameAsExpected()))
@@ -93,10 +94,10 @@ void VerifyPatched(CommandContext& c, const std::string& setup, const std::strin
 void VerifyFull(CommandContext& c, const std::string& setup, const std::string& game,
                 const std::vector<std::string>& from, const SetupContents& contents, const ByteVector& expected) {
     for (const std::string& path : from) ReadGiven(path);
-    DigestStream compare(nullptr, &expected);
-    BuildDigest carried;
+    publish::DigestStream compare(nullptr, &expected);
+    publish::BuildDigest carried;
     RequireIntactPayload(DecodeCarried(contents, compare, carried));
-    if (!compare.SameAsExpected()) OtherBuild(game, carried, DigestOf(expected));
+    if (!compare.SameAsExpected()) OtherBuild(game, carried, publish::DigestOf(expected));
     c.out << Verified(setup, game, carried);
     for (const std::string& path : from) c.out << FormatText(m::kVerifiedWholeForAny, path, game);
 }
@@ -132,12 +133,12 @@ void VerifyContainer(CommandContext& c, const std::string& in, const std::string
     if (!from.empty()) throw Exception(m::kFromNeedsPatches);
     if (requireSigned) throw Exception(m::kContainerNotSigned);
     const ByteVector expected = ReadGiven(game);
-    DigestStream compare(nullptr, &expected);
+    publish::DigestStream compare(nullptr, &expected);
     if (payload::DecodeHeldContainer(image.data(), image.size(), compare, std::nullopt) !=
         payload::PayloadResult::kIntact)
         throw Exception(m::kContainerMalformed);
-    const BuildDigest carried = compare.Finish();
-    if (!compare.SameAsExpected()) OtherBuild(game, carried, DigestOf(expected));
+    const publish::BuildDigest carried = compare.Finish();
+    if (!compare.SameAsExpected()) OtherBuild(game, carried, publish::DigestOf(expected));
     c.out << Verified(in, game, carried);
 }
 

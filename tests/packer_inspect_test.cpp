@@ -21,7 +21,7 @@ namespace {
 
 using namespace test_inputs;
 
-std::string Sha(const Bytes& b) { return HexDigest(publish::Sha256Of(b.data(), b.size())); }
+std::string Sha(const Bytes& b) { return packer::HexDigest(publish::Sha256Of(b.data(), b.size())); }
 
 std::string Crc(const Bytes& b) {
     const auto record = MakeChecksumRecord(b.data(), b.size());
@@ -87,11 +87,12 @@ TEST_F(PackerInspect, InfoDescribesASetupExe) {
                                    .Find(ResourceKey::Id(kRtRcData), ResourceKey::Name("EXE"))
                                    ->data.size();
         for (const std::string& line : {
-                 "SETUP.exe     " + PathOf("SETUP.exe") + " (" + c.machine + ", " + Grouped(image.size()) + " bytes)\n",
-                 "build         " + Grouped(game.size()) + " bytes\n",
+                 "SETUP.exe     " + PathOf("SETUP.exe") + " (" + c.machine + ", " + packer::Grouped(image.size()) +
+                     " bytes)\n",
+                 "build         " + packer::Grouped(game.size()) + " bytes\n",
                  "crc32         " + Crc(game) + " (matches its integrity record)\n",
                  "\nsha256 " + Sha(game) + "\n",
-                 "container     " + Grouped(container) + " bytes, ",
+                 "container     " + packer::Grouped(container) + " bytes, ",
                  "signed        " + c.signedLine + "\n",
                  "kit version   " + c.kit + "\n",
              })
@@ -112,15 +113,15 @@ TEST_F(PackerInspect, VerifyTellsTheCarriedBuild) {
     for (const char* carrier : {"SETUP.exe", "game.ovk"}) {
         SCOPED_TRACE(carrier);
         EXPECT_EQ(Run({"verify", PathOf(carrier), PathOf("game.exe")}), 0) << err_.str();
-        EXPECT_EQ(out_.str(), PathOf(carrier) + " carries exactly " + PathOf("game.exe") + " (" + Grouped(game.size()) +
-                                  " bytes, sha256 " + Sha(game) + ")\n");
+        EXPECT_EQ(out_.str(), PathOf(carrier) + " carries exactly " + PathOf("game.exe") + " (" +
+                                  packer::Grouped(game.size()) + " bytes, sha256 " + Sha(game) + ")\n");
         for (const Bytes& other : {changed, longer, shorter}) {
             Write("other.exe", other);
             EXPECT_EQ(Run({"verify", PathOf(carrier), PathOf("other.exe")}), 1);
             EXPECT_EQ(err_.str(), "packer: " + PathOf(carrier) + ": carries another build than " + PathOf("other.exe") +
-                                      "\n  carried      " + Grouped(game.size()) + " bytes  sha256 " + Sha(game) +
-                                      "\n  given        " + Grouped(other.size()) + " bytes  sha256 " + Sha(other) +
-                                      "\n");
+                                      "\n  carried      " + packer::Grouped(game.size()) + " bytes  sha256 " +
+                                      Sha(game) + "\n  given        " + packer::Grouped(other.size()) +
+                                      " bytes  sha256 " + Sha(other) + "\n");
             EXPECT_EQ(out_.str(), "");
         }
     }
@@ -133,7 +134,7 @@ TEST_F(PackerInspect, VerifyTellsTheCarriedBuild) {
 TEST_F(PackerInspect, InfoDescribesAStub) {
     Write("stub.exe", Stub(true, {VersionLeaf({{"KitVersion", "2.1.0"}})}));
     ASSERT_EQ(Run({"info", PathOf("stub.exe")}), 0) << err_.str();
-    EXPECT_EQ(out_.str(), "SETUP stub    " + PathOf("stub.exe") + " (x64, " + Grouped(Read("stub.exe").size()) +
+    EXPECT_EQ(out_.str(), "SETUP stub    " + PathOf("stub.exe") + " (x64, " + packer::Grouped(Read("stub.exe").size()) +
                               " bytes)\n"
                               "payload       none: packer setup makes a SETUP.exe from it\n"
                               "signed        no\n"

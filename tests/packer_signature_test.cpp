@@ -38,7 +38,7 @@ std::map<std::string, std::string> OsslsigncodeVerdicts() {
 // The line `info` gives after "signed        ".
 std::string SignedLine(const std::string& file) {
     std::ostringstream out, err;
-    EXPECT_EQ(RunPacker({"info", SignedPath(file)}, out, err, false), 0) << err.str();
+    EXPECT_EQ(packer::RunPacker({"info", SignedPath(file)}, out, err, false), 0) << err.str();
     std::istringstream lines(out.str());
     for (std::string line; std::getline(lines, line);)
         if (line.rfind("signed        ", 0) == 0) return line.substr(14);
@@ -82,7 +82,7 @@ TEST(PackerSignature, VerdictsOnSignedFilesAgreeWithOsslsigncode) {
         EXPECT_EQ(SignedLine(c.file), c.signedLine);
         std::ostringstream out, err;
         const int status =
-            RunPacker({"verify", SignedPath(c.file), SignedPath("game.exe"), "--signed"}, out, err, false);
+            packer::RunPacker({"verify", SignedPath(c.file), SignedPath("game.exe"), "--signed"}, out, err, false);
         EXPECT_EQ(status, c.verifyStatus) << out.str() << err.str();
         ASSERT_EQ(osslsigncode.count(c.file), 1u);
         EXPECT_EQ(osslsigncode.at(c.file), status == 0 ? "ok" : "fails") << "the packer and osslsigncode disagree";

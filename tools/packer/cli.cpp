@@ -12,6 +12,8 @@
 #include "messages.h"
 #include "packer_version.h"
 
+namespace packer {
+
 namespace {
 
 constexpr const char* kDefaultStub = "setup-stub.exe";
@@ -73,3 +75,5 @@ int RunPacker(const std::vector<std::string>& args, std::ostream& out, std::ostr
     }
     return 1;
 }
+
+}  // namespace packer

@@ -10,6 +10,8 @@
 #include "exceptions.h"
 #include "progress_lines.h"
 
+namespace packer {
+
 struct CommandContext {
     std::ostream& out;
     std::ostream& err;
@@ -71,3 +73,5 @@ void Info(CommandContext& c, const std::string& in);
 // `requireSigned`, an unsigned SETUP.exe fails too.
 void Verify(CommandContext& c, const std::string& setup, const std::string& game, const std::vector<std::string>& from,
             bool requireSigned);
+
+}  // namespace packer

@@ -10,6 +10,8 @@
 #include "messages.h"
 #include "os_messages.h"
 
+namespace packer {
+
 void WriteOutputs(CommandContext& c, const std::vector<std::pair<std::string, ByteVector>>& outputs) {
     constexpr std::size_t kPiece = std::size_t(1) << 20;  // bytes written between progress reports
     std::vector<std::unique_ptr<OutputFile>> files;
@@ -48,3 +50,5 @@ std::uint64_t DecodeInto(const std::string& out, const std::function<void(TStrea
     AboutFile(out, [&] { destination->Commit(); });
     return written;
 }
+
+}  // namespace packer

@@ -13,6 +13,8 @@
 #include "file_system.h"
 #include "stream.h"
 
+namespace packer {
+
 // Writes every output, then commits them in their order.
 void WriteOutputs(CommandContext& c, const std::vector<std::pair<std::string, ByteVector>>& outputs);
 
@@ -21,3 +23,5 @@ void WriteOutputs(CommandContext& c, const std::vector<std::pair<std::string, By
 // failure to write is the output's, with the system's reason; any other
 // passes as it is raised, for the caller to name the input it decodes.
 std::uint64_t DecodeInto(const std::string& out, const std::function<void(TStream&)>& decode);
+
+}  // namespace packer

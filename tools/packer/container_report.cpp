@@ -9,6 +9,8 @@
 #include "message_format.h"
 #include "messages.h"
 
+namespace packer {
+
 namespace {
 
 namespace m = packer_msg;
@@ -68,3 +70,5 @@ void ContainerInfo(CommandContext& c, const std::string& in, const ByteVector& h
     if (fit == publish::ContainerFit::kDamaged) RequireContainer(head.data(), head.size(), size);
     if (view.trailing > 0) c.out << FormatText(m::kInfoTrailingBytes, Grouped(view.trailing));
 }
+
+}  // namespace packer

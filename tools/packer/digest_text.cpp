@@ -3,6 +3,8 @@
 
 #include <cstdio>
 
+namespace packer {
+
 std::string HexDigest(const publish::Sha256Digest& digest) {
     static constexpr char kDigits[] = "0123456789abcdef";
     std::string text;
@@ -19,3 +21,5 @@ std::string CrcText(std::uint32_t crc) {
     std::snprintf(text, sizeof text, "%08x", crc);
     return text;
 }
+
+}  // namespace packer

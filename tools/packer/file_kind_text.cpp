@@ -3,6 +3,8 @@
 
 #include "messages.h"
 
+namespace packer {
+
 const char* KindName(publish::FileKind kind) {
     switch (kind) {
     case publish::FileKind::kContainer:
@@ -16,3 +18,5 @@ const char* KindName(publish::FileKind kind) {
     }
     return "";
 }
+
+}  // namespace packer

@@ -20,6 +20,8 @@
 #include "setup_contents.h"
 #include "setup_file.h"
 
+namespace packer {
+
 namespace {
 
 namespace m = packer_msg;
@@ -135,3 +137,5 @@ void Info(CommandContext& c, const std::string& in) {
         SetupInfo(c, in, image);
     });
 }
+
+}  // namespace packer

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstdio>
 
+namespace packer {
+
 std::string Grouped(std::uint64_t n) {
     const std::string digits = std::to_string(n);
     std::string text;
@@ -30,3 +32,5 @@ std::string LabelNumber(std::size_t number, const std::string& word) {
     text.resize(std::max(text.size() + 1, kColumn - word.size()), ' ');
     return text;
 }
+
+}  // namespace packer

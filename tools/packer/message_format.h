@@ -7,6 +7,8 @@
 
 #include "message_template.h"
 
+namespace packer {
+
 // A count in digits grouped by three with commas ("1,291,017"), as byte
 // counts are shown to people.
 std::string Grouped(std::uint64_t n);
@@ -20,3 +22,5 @@ std::string Counted(std::uint64_t n, const Template<1>& one, const Template<1>& 
 // A number after the word its report line starts with ("base ", "banner "),
 // padded to the labels' column.
 std::string LabelNumber(std::size_t number, const std::string& word);
+
+}  // namespace packer

@@ -9,6 +9,8 @@
 #include "message_format.h"
 #include "messages.h"
 
+namespace packer {
+
 namespace {
 
 constexpr std::size_t kStartRead = 4096;
@@ -74,3 +76,5 @@ void RequireReplaceable(const std::string& path, bool force, std::vector<publish
     if (kind == publish::FileKind::kOther) throw FileFailure(path, FormatText(packer_msg::kOutputIsNot, writes));
     throw FileFailure(path, FormatText(packer_msg::kOutputExists, KindName(kind)));
 }
+
+}  // namespace packer

@@ -13,6 +13,8 @@
 #include "file_kind.h"
 #include "file_system.h"
 
+namespace packer {
+
 // A path given on the command line with the file it names.
 struct Named {
     std::string path;
@@ -32,3 +34,5 @@ void RequireDistinct(const std::vector<Named>& inputs, const std::vector<Named>&
 // that it refuses.
 void RequireReplaceable(const std::string& path, bool force, std::vector<publish::FileKind> replaced,
                         const char* writes);
+
+}  // namespace packer

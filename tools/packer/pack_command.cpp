@@ -8,6 +8,8 @@
 #include "progress.h"
 #include "setup_recipe.h"
 
+namespace packer {
+
 void Pack(CommandContext& c, const std::string& in, const std::string& out, const std::string* sum, bool force) {
     std::vector<Named> outputs = {Identify(out)};
     if (sum) outputs.push_back(Identify(*sum));
@@ -29,3 +31,5 @@ void Pack(CommandContext& c, const std::string& in, const std::string& out, cons
     c.out << FormatText(packer_msg::kPackSummaryChecksum, out, Grouped(container.size()), in, Grouped(data.size()),
                         *sum);
 }
+
+}  // namespace packer

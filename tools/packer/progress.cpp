@@ -8,6 +8,8 @@
 #include "message_format.h"
 #include "messages.h"
 
+namespace packer {
+
 namespace {
 
 const char* PackStepName(PackStep step) {
@@ -86,3 +88,5 @@ publish::BaseProgressFn PatchLines(CommandContext& c, const std::vector<std::str
         lines->emplace_back(c.progress, FormatText(packer_msg::kPatchingLabel, ShortPath(path)), PatchStepName);
     return [lines](std::size_t base, PatchStep step, double done) { (*lines)[base].Report(step, done); };
 }
+
+}  // namespace packer

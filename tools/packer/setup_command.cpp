@@ -19,6 +19,8 @@
 #include "setup_recipe.h"
 #include "setup_summary.h"
 
+namespace packer {
+
 namespace {
 
 // A game build as setup takes it: not empty, not a SETUP.exe nor a
@@ -106,3 +108,5 @@ void Setup(CommandContext& c, const std::string& payload, const std::string& out
     WriteOutputs(c, {{out, image}});
     c.out << SetupSummary({out, payload, image.size(), digest, baseCount, made.patchSetSize, made.containerSize});
 }
+
+}  // namespace packer

@@ -7,6 +7,8 @@
 #include "message_format.h"
 #include "messages.h"
 
+namespace packer {
+
 SetupContents ReadSetupOrStub(const ByteVector& image) {
     SetupContents contents;
     try {
@@ -29,3 +31,5 @@ SetupContents ReadSetupOrStub(const ByteVector& image) {
 void RequirePayload(const SetupContents& contents) {
     if (!contents.HasPayload()) throw Exception(packer_msg::kIsStub);
 }
+
+}  // namespace packer

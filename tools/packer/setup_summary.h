@@ -8,6 +8,8 @@
 
 #include "build_digest.h"
 
+namespace packer {
+
 struct SetupMade {
     std::string out, payload;       // the paths given
     std::size_t imageSize = 0;      // the SETUP.exe's
@@ -18,3 +20,5 @@ struct SetupMade {
 };
 
 std::string SetupSummary(const SetupMade& made);
+
+}  // namespace packer

@@ -19,6 +19,8 @@
 #include "resumed_input.h"
 #include "setup_file.h"
 
+namespace packer {
+
 namespace {
 
 // Decodes, telling a malformed or cut-short container (or an input that
@@ -123,3 +125,5 @@ void Unpack(CommandContext& c, const std::string& in, const std::string& out, co
     else
         c.out << FormatText(packer_msg::kUnpackSummaryFrom, out, Grouped(size), in, from);
 }
+
+}  // namespace packer

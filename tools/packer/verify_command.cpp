@@ -19,6 +19,8 @@
 #include "payload_format.h"
 #include "setup_file.h"
 
+namespace packer {
+
 namespace {
 
 namespace m = packer_msg;
@@ -160,3 +162,5 @@ void Verify(CommandContext& c, const std::string& setup, const std::string& game
         VerifySignature(c, image, requireSigned);
     });
 }
+
+}  // namespace packer

@@ -191,7 +191,7 @@ TEST_F(PackerBanner, InfoTellsWhySetupIgnoresAMalformedResource) {
          }) {
         SCOPED_TRACE(why);
         const Bytes game = Program(), stub = Stub(), banner = B(resource);
-        Write("SETUP.exe", publish::MakeSetupExe({stub, game, {}, &banner}).image);
+        Write("SETUP.exe", publish::MakeSetupExe({stub, game, {}, &banner, false, {}}).image);
         EXPECT_NE(Info().find("\nbanner        built-in (SETUP.exe ignores its BANNER resource: " + why + ")\n"),
                   std::string::npos)
             << out_.str();

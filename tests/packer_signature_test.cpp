@@ -3,9 +3,11 @@
 // signed at test time by osslsigncode with throwaway keys
 // (tests/make_signed_setups), intact, with one byte changed in the signer's
 // signature, its certificate's key, the issuer's signature, the signed
-// content or the code. For each, `info` must tell the verdict, `verify
-// --signed` must pass exactly the files that verify, and that must be
-// osslsigncode's own verdict on the file.
+// content or the code, and signed again with RSA-PSS. For each, `info` must
+// tell the verdict, `verify --signed` must pass exactly the files that
+// verify, and that must be osslsigncode's own verdict on the file (for the
+// PSS files, which osslsigncode does not check, openssl's on their signer's
+// signature).
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -56,7 +58,7 @@ struct Case {
 
 TEST(PackerSignature, VerdictsOnSignedFilesAgreeWithOsslsigncode) {
     const std::map<std::string, std::string> osslsigncode = OsslsigncodeVerdicts();
-    ASSERT_EQ(osslsigncode.size(), 13u) << "tests/make_signed_setups did not run (ctest runs it first)";
+    ASSERT_EQ(osslsigncode.size(), 15u) << "tests/make_signed_setups did not run (ctest runs it first)";
     const Case cases[] = {
         {"SETUP.exe", "no", 1},
         {"sha256.exe", "yes (Authenticode, SHA-256, RSA-2048): " + kVerifies, 0},
@@ -76,6 +78,8 @@ TEST(PackerSignature, VerdictsOnSignedFilesAgreeWithOsslsigncode) {
         {"bad-content.exe",
          kFails + "its signed content is not what the signer signed (the messageDigest attribute differs)", 1},
         {"changed.exe", "yes (Authenticode, SHA-256, RSA-2048), but the file was changed after signing", 1},
+        {"pss.exe", "yes (Authenticode, SHA-256, RSA-2048 PSS): " + kVerifies, 0},
+        {"pss-other-key.exe", kFails + "the signer's signature does not verify with its certificate's public key", 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);

@@ -94,7 +94,7 @@ void Setup(CommandContext& c, const std::string& payload, const std::string& out
     });
     RequireReplaceable(out, force, {publish::FileKind::kSetup}, packer_msg::kKindSetup);
     const publish::BuildDigest digest = publish::DigestOf(data);
-    publish::SetupRequest request{stubImage, data, std::move(bases), banner.empty() ? nullptr : &bannerLines, full};
+    publish::SetupRequest request{stubImage, data, std::move(bases), banner.empty() ? nullptr : &bannerLines, full, {}};
     publish::SetupSteps steps{PackLines(c, payload), PatchLines(c, from), [&c] { c.progress.End(); }};
     // The stub's failure to take the payload names the stub; any other, the build.
     const publish::MadeSetup made = AboutFile(payload, [&] {

@@ -45,17 +45,24 @@ if(CMAKE_CROSSCOMPILING)
   endif()
 endif()
 
-# updater_test(name sources... LIBS libs...): one test program per unit.
+# updater_test(name sources... LIBS libs... [PROPERTIES test properties...]):
+# one test program per unit.
 function(updater_test name)
-  cmake_parse_arguments(T "" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(T "" "" "LIBS;PROPERTIES" ${ARGN})
   add_executable(${name} ${T_UNPARSED_ARGUMENTS})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
   if(CMAKE_CROSSCOMPILING)
     # One Wine start per program; discovery would start it once per case.
     if(CMAKE_CROSSCOMPILING_EMULATOR)
       add_test(NAME ${name} COMMAND ${name})
+      if(T_PROPERTIES)
+        set_tests_properties(${name} PROPERTIES ${T_PROPERTIES})
+      endif()
     endif()
   else()
-    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
+    if(T_PROPERTIES)
+      set(properties PROPERTIES ${T_PROPERTIES})
+    endif()
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 ${properties})
   endif()
 endfunction()

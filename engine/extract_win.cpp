@@ -134,7 +134,7 @@ private:
         ::SetFileAttributesW(wideTemporary_.c_str(), old.dwFileAttributes & kKeptAttributes);
     }
 
-    EFCreateError CreateError() const { return EFCreateError(FormatMessage1(kit_text::kFCreateError, targetPath_)); }
+    EFCreateError CreateError() const { return EFCreateError(FormatText(kit_text::kFCreateError, targetPath_)); }
 
     std::string targetPath_, temporaryPath_;
     std::wstring wideTarget_, wideTemporary_;

@@ -35,9 +35,9 @@ std::string ReadInstallDir() {
 
     std::vector<BYTE> data(size);
     if (::RegQueryValueExW(subkey.Get(), kValueName, nullptr, &type, data.data(), &size) != ERROR_SUCCESS)
-        throw ERegistryException(FormatMessage1(kit_text::kRegReadFailed, kValueNameUtf8));
+        throw ERegistryException(FormatText(kit_text::kRegReadFailed, kValueNameUtf8));
     if (type != REG_SZ && type != REG_EXPAND_SZ)
-        throw ERegistryException(FormatMessage1(kit_text::kRegInvalidType, kValueNameUtf8));
+        throw ERegistryException(FormatText(kit_text::kRegInvalidType, kValueNameUtf8));
 
     // UTF-16 text up to its first zero character, or whole without one; an
     // odd trailing byte is no character and is ignored.

@@ -1,12 +1,13 @@
 // Fuzzes the reading of PE images as the packer's info, verify and unpack
 // read any file handed to them: headers, the resource tree, a SETUP.exe's
-// payload resources and version strings, and a stub's rewriting. Each must
-// either succeed or raise the library's exception, never touch memory
-// outside the image; a tree read back must write and read back the same.
+// payload resources and version strings, its signature, and a stub's
+// rewriting. Each must either succeed or raise the library's exception,
+// never touch memory outside the image; a tree read back must write and read back the same.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 
+#include "authenticode.h"
 #include "exceptions.h"
 #include "pe_image.h"
 #include "pe_resources.h"
@@ -28,6 +29,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     try {
         const PeLayout pe = ReadPeLayout(image);
+        // A signature's DER, certificates and algorithms, read and judged.
+        (void)CheckSignature(image);
         for (const PeSection& s : pe.sections) (void)pe.SectionAt(s.virtualAddress);
         const ResourceTree tree = ReadResources(image, pe);
         for (const ResourceLeaf& leaf : tree.leaves)

@@ -1,14 +1,17 @@
-// Reading just enough DER of an Authenticode signature to find the digest it
-// records, and computing the image's own.
+// An Authenticode signature read (its DER walked with der_reader.h) and
+// checked: the signer's and the issuer's signatures with libgcrypt
+// (signature_crypto.h), the recorded digests against the bytes they name.
 #include "authenticode.h"
 
-#include <algorithm>
-#include <cstring>
+#include <optional>
 #include <vector>
 
+#include "der_reader.h"
+#include "message_template.h"
 #include "pe_messages.h"
-#include "sha1.h"
-#include "sha256.h"
+#include "signature_algorithm.h"
+#include "signature_crypto.h"
+#include "x509_certificate.h"
 
 namespace {
 
@@ -16,240 +19,212 @@ constexpr std::uint16_t kCertificateRevision = 0x0200;
 constexpr std::uint16_t kPkcsSignedData = 0x0002;
 constexpr std::size_t kWinCertificateHeader = 8;
 
-// DER identifiers and object identifiers (their encoded bytes).
-constexpr std::uint8_t kSequence = 0x30, kSet = 0x31, kOid = 0x06, kInteger = 0x02, kOctetString = 0x04,
-                       kExplicit0 = 0xA0, kImplicit0 = 0xA0, kImplicit1 = 0xA1;
-const std::vector<std::uint8_t> kSignedDataOid = {0x2A, 0x86, 0x48, 0x86, 0xF7, 0x0D, 0x01, 0x07, 0x02};
-const std::vector<std::uint8_t> kIndirectDataOid = {0x2B, 0x06, 0x01, 0x04, 0x01, 0x82, 0x37, 0x02, 0x01, 0x04};
-const std::vector<std::uint8_t> kSha256Oid = {0x60, 0x86, 0x48, 0x01, 0x65, 0x03, 0x04, 0x02, 0x01};
-const std::vector<std::uint8_t> kSha1Oid = {0x2B, 0x0E, 0x03, 0x02, 0x1A};
-const std::vector<std::uint8_t> kMessageDigestOid = {0x2A, 0x86, 0x48, 0x86, 0xF7, 0x0D, 0x01, 0x09, 0x04};
+const DerOid kSignedDataOid = {0x2A, 0x86, 0x48, 0x86, 0xF7, 0x0D, 0x01, 0x07, 0x02};
+const DerOid kIndirectDataOid = {0x2B, 0x06, 0x01, 0x04, 0x01, 0x82, 0x37, 0x02, 0x01, 0x04};
+const DerOid kMessageDigestOid = {0x2A, 0x86, 0x48, 0x86, 0xF7, 0x0D, 0x01, 0x09, 0x04};
 
-struct NamedOid {
-    std::vector<std::uint8_t> oid;
-    const char* name;
+// The one SignerInfo: whom it names, its algorithms, what it signed and its
+// signature.
+struct Signer {
+    Der issuer;  // with serialNumber, when it names its certificate so
+    Der serialNumber;
+    Der keyIdentifier;       // when it names it by its subject key identifier
+    Der digestAlgorithm;     // OID
+    Der signedAttributes;    // [0] IMPLICIT SET; absent when the signer signed the content itself
+    Der contentDigest;       // the messageDigest attribute
+    Der signatureAlgorithm;  // SEQUENCE
+    Der signature;           // OCTET STRING
 };
 
-const NamedOid kDigestNames[] = {
-    {kSha256Oid, "SHA-256"},
-    {kSha1Oid, "SHA-1"},
-    {{0x60, 0x86, 0x48, 0x01, 0x65, 0x03, 0x04, 0x02, 0x02}, "SHA-384"},
-    {{0x60, 0x86, 0x48, 0x01, 0x65, 0x03, 0x04, 0x02, 0x03}, "SHA-512"},
-    {{0x2A, 0x86, 0x48, 0x86, 0xF7, 0x0D, 0x02, 0x05}, "MD5"},
+// What an Authenticode signature holds.
+struct Signature {
+    Der imageDigestAlgorithm;  // OID
+    Der imageDigest;
+    Der content;  // the SpcIndirectDataContent's value, which the signer's messageDigest hashes
+    std::vector<X509Certificate> certificates;
+    Signer signer;
 };
 
-// A DER value: its identifier and contents.
-struct Der {
-    std::uint8_t tag = 0;
-    const std::uint8_t* data = nullptr;
-    std::size_t size = 0;
-};
-
-// Reads DER values one after another from a span; every read that does not
-// find a well-formed value of the expected identifier throws PeError.
-class DerReader {
-public:
-    DerReader(const std::uint8_t* data, std::size_t size) : at_(data), end_(data + size) {}
-    explicit DerReader(const Der& value) : DerReader(value.data, value.size) {}
-
-    Der Next(std::uint8_t tag) {
-        const Der value = Any();
-        RequirePe(value.tag == tag, pe_msg::kSignatureUnexpected);
-        return value;
-    }
-
-    Der Any() {
-        RequirePe(end_ - at_ >= 2, pe_msg::kSignatureUnexpected);
-        Der value;
-        value.tag = *at_++;
-        std::size_t length = *at_++;
-        if (length & 0x80) {
-            const std::size_t count = length & 0x7F;
-            // Definite lengths only (DER); indefinite ones (0x80) are BER.
-            RequirePe(count >= 1 && count <= 4 && std::size_t(end_ - at_) >= count, pe_msg::kSignatureUnexpected);
-            length = 0;
-            for (std::size_t i = 0; i < count; ++i) length = length << 8 | *at_++;
-        }
-        RequirePe(length <= std::size_t(end_ - at_), pe_msg::kSignatureUnexpected);
-        value.data = at_;
-        value.size = length;
-        at_ += length;
-        return value;
-    }
-
-    bool AtEnd() const { return at_ == end_; }
-    // The next value's identifier, or 0 at the end.
-    std::uint8_t PeekTag() const { return at_ < end_ ? *at_ : 0; }
-    // Nothing may follow the values read.
-    void RequireEnd() const { RequirePe(AtEnd(), pe_msg::kSignatureUnexpected); }
-    // Nothing but the zeros that pad a certificate to 8 bytes.
-    void RequirePaddingOnly() const {
-        RequirePe(end_ - at_ < 8 && std::all_of(at_, end_, [](std::uint8_t b) { return b == 0; }),
-                  pe_msg::kSignatureUnexpected);
-    }
-
-private:
-    const std::uint8_t* at_;
-    const std::uint8_t* end_;
-};
-
-// Every value of a span, and of every constructed value in it, down to
-// kMaxDepth levels, must be well-formed DER: each length within its parent,
-// the values filling it exactly, no identifier of the high-number form.
-constexpr int kMaxDepth = 24;
-
-void RequireWellFormed(const Der& parent, int depth) {
-    RequirePe(depth < kMaxDepth, pe_msg::kSignatureUnexpected);
-    DerReader values(parent);
-    while (!values.AtEnd()) {
-        const Der value = values.Any();
-        RequirePe((value.tag & 0x1F) != 0x1F, pe_msg::kSignatureUnexpected);
-        if (value.tag & 0x20) RequireWellFormed(value, depth + 1);
-    }
-}
-
-bool Is(const Der& oid, const std::vector<std::uint8_t>& expected) {
-    return oid.size == expected.size() && std::memcmp(oid.data, expected.data(), oid.size) == 0;
-}
-
-// An object identifier's name, or its dotted form.
-std::string OidName(const Der& oid) {
-    for (const NamedOid& named : kDigestNames)
-        if (Is(oid, named.oid)) return named.name;
-    std::string text;
-    std::uint64_t value = 0;
-    for (std::size_t i = 0; i < oid.size; ++i) {
-        value = value << 7 | (oid.data[i] & 0x7F);
-        if (oid.data[i] & 0x80) continue;
-        if (text.empty())
-            text = value < 80 ? std::to_string(value / 40) + "." + std::to_string(value % 40)
-                              : "2." + std::to_string(value - 80);
-        else
-            text += "." + std::to_string(value);
-        value = 0;
-    }
-    return text;
-}
-
-// The digest algorithm and the digest an Authenticode signature records,
-// and what its signer's authenticated attributes say of the content.
-struct RecordedDigest {
-    Der algorithm;
-    Der digest;
-    Der content;          // the SpcIndirectDataContent's value, which the signer's messageDigest hashes
-    Der signerAlgorithm;  // the signer's digest algorithm
-    Der contentDigest;    // the messageDigest attribute; empty when the signer has no attributes
-};
-
-// A signer's authenticated attributes: the messageDigest's value.
+// A signer's signed attributes: the messageDigest's value.
 Der MessageDigestOf(const Der& attributes) {
     DerReader list(attributes);
     Der found;
     while (!list.AtEnd()) {
-        DerReader attribute(list.Next(kSequence));
-        const Der type = attribute.Next(kOid);
-        DerReader values(attribute.Next(kSet));
+        DerReader attribute(list.Next(der::kSequence));
+        const Der type = attribute.Next(der::kOid);
+        DerReader values(attribute.Next(der::kSet));
         attribute.RequireEnd();
-        if (!Is(type, kMessageDigestOid)) continue;
-        RequirePe(found.data == nullptr, pe_msg::kSignatureUnexpected);
-        found = values.Next(kOctetString);
+        if (!IsOid(type, kMessageDigestOid)) continue;
+        RequirePe(!found.Present(), pe_msg::kSignatureUnexpected);
+        found = values.Next(der::kOctetString);
         values.RequireEnd();
     }
-    RequirePe(found.data != nullptr, pe_msg::kSignatureUnexpected);
+    RequirePe(found.Present(), pe_msg::kSignatureUnexpected);
     return found;
 }
 
-// The one SignerInfo of an Authenticode signature: its digest algorithm and
-// the digest its attributes record of the content.
-void ReadSigner(const Der& signerInfos, RecordedDigest& recorded) {
+Signer ReadSigner(const Der& signerInfos) {
     DerReader signers(signerInfos);
-    DerReader signer(signers.Next(kSequence));
+    DerReader fields(signers.Next(der::kSequence));
     signers.RequireEnd();
-    signer.Next(kInteger);  // version
-    signer.Any();           // issuerAndSerialNumber, or a subjectKeyIdentifier
-    DerReader algorithm(signer.Next(kSequence));
-    recorded.signerAlgorithm = algorithm.Next(kOid);
-    if (signer.PeekTag() == kImplicit0) recorded.contentDigest = MessageDigestOf(signer.Next(kImplicit0));
-    signer.Next(kSequence);                                       // digestEncryptionAlgorithm
-    signer.Next(kOctetString);                                    // encryptedDigest
-    if (signer.PeekTag() == kImplicit1) signer.Next(kImplicit1);  // unauthenticated attributes
-    signer.RequireEnd();
+    Signer signer;
+    fields.Next(der::kInteger);  // version
+    if (fields.PeekTag() == der::kSequence) {
+        DerReader issuerAndSerial(fields.Next(der::kSequence));
+        signer.issuer = issuerAndSerial.Next(der::kSequence);
+        signer.serialNumber = issuerAndSerial.Next(der::kInteger);
+        issuerAndSerial.RequireEnd();
+    } else {
+        signer.keyIdentifier = fields.Next(der::Primitive(0));
+    }
+    DerReader algorithm(fields.Next(der::kSequence));
+    signer.digestAlgorithm = algorithm.Next(der::kOid);
+    signer.signedAttributes = fields.Optional(der::Constructed(0));
+    if (signer.signedAttributes.Present()) signer.contentDigest = MessageDigestOf(signer.signedAttributes);
+    signer.signatureAlgorithm = fields.Next(der::kSequence);
+    signer.signature = fields.Next(der::kOctetString);
+    fields.Optional(der::Constructed(1));  // unsigned attributes: a timestamp's countersignature
+    fields.RequireEnd();
+    return signer;
 }
 
 // The PKCS#7 SignedData of a WIN_CERTIFICATE, walked whole: what is read
 // must be there in its order, and nothing may follow it but the zeros that
 // pad the certificate to 8 bytes.
-RecordedDigest ReadRecordedDigest(const std::uint8_t* der, std::size_t size) {
-    DerReader outer(der, size);
-    const Der whole = outer.Next(kSequence);
+Signature ReadSignature(const std::uint8_t* bytes, std::size_t size) {
+    DerReader outer(bytes, size);
+    const Der whole = outer.Next(der::kSequence);
     outer.RequirePaddingOnly();
-    RequireWellFormed(whole, 0);
+    RequireWellFormedDer(whole);
     DerReader contentInfo(whole);
-    RequirePe(Is(contentInfo.Next(kOid), kSignedDataOid), pe_msg::kSignatureNotSignedData);
-    DerReader explicitSignedData(contentInfo.Next(kExplicit0));
+    RequirePe(IsOid(contentInfo.Next(der::kOid), kSignedDataOid), pe_msg::kSignatureNotSignedData);
+    DerReader explicitSignedData(contentInfo.Next(der::Constructed(0)));
     contentInfo.RequireEnd();
-    DerReader signedData(explicitSignedData.Next(kSequence));
+    DerReader signedData(explicitSignedData.Next(der::kSequence));
     explicitSignedData.RequireEnd();
-    signedData.Next(kInteger);  // version
-    signedData.Next(kSet);      // digestAlgorithms
-    DerReader encapsulated(signedData.Next(kSequence));
-    RequirePe(Is(encapsulated.Next(kOid), kIndirectDataOid), pe_msg::kSignatureNotAuthenticode);
-    DerReader explicitContent(encapsulated.Next(kExplicit0));
+    signedData.Next(der::kInteger);  // version
+    signedData.Next(der::kSet);      // digestAlgorithms
+    DerReader encapsulated(signedData.Next(der::kSequence));
+    RequirePe(IsOid(encapsulated.Next(der::kOid), kIndirectDataOid), pe_msg::kSignatureNotAuthenticode);
+    DerReader explicitContent(encapsulated.Next(der::Constructed(0)));
     encapsulated.RequireEnd();
-    RecordedDigest recorded;
-    recorded.content = explicitContent.Next(kSequence);
+    Signature signature;
+    signature.content = explicitContent.Next(der::kSequence);
     explicitContent.RequireEnd();
-    DerReader indirectData(recorded.content);
-    indirectData.Next(kSequence);  // SpcAttributeTypeAndOptionalValue
-    DerReader digestInfo(indirectData.Next(kSequence));
+    DerReader indirectData(signature.content);
+    indirectData.Next(der::kSequence);  // SpcAttributeTypeAndOptionalValue
+    DerReader digestInfo(indirectData.Next(der::kSequence));
     indirectData.RequireEnd();
-    DerReader algorithm(digestInfo.Next(kSequence));
-    recorded.algorithm = algorithm.Next(kOid);
-    recorded.digest = digestInfo.Next(kOctetString);
+    DerReader algorithm(digestInfo.Next(der::kSequence));
+    signature.imageDigestAlgorithm = algorithm.Next(der::kOid);
+    signature.imageDigest = digestInfo.Next(der::kOctetString);
     digestInfo.RequireEnd();
-    if (signedData.PeekTag() == kImplicit0) signedData.Next(kImplicit0);  // certificates
-    if (signedData.PeekTag() == kImplicit1) signedData.Next(kImplicit1);  // CRLs
-    ReadSigner(signedData.Next(kSet), recorded);
+    if (const Der certificates = signedData.Optional(der::Constructed(0)); certificates.Present()) {
+        DerReader list(certificates);
+        while (!list.AtEnd()) signature.certificates.push_back(ReadCertificate(list.Next(der::kSequence)));
+    }
+    signedData.Optional(der::Constructed(1));  // CRLs
+    signature.signer = ReadSigner(signedData.Next(der::kSet));
     signedData.RequireEnd();
-    return recorded;
+    return signature;
+}
+
+// The certificate the signer names, if the file carries it.
+const X509Certificate* SignerCertificate(const Signature& signature) {
+    const Signer& signer = signature.signer;
+    for (const X509Certificate& certificate : signature.certificates) {
+        if (signer.keyIdentifier.Present()) {
+            if (certificate.keyIdentifier.Present() &&
+                certificate.keyIdentifier.SameContents(signer.keyIdentifier.Contents()))
+                return &certificate;
+        } else if (certificate.issuer.SameEncoding(signer.issuer) &&
+                   certificate.serialNumber.SameContents(signer.serialNumber.Contents())) {
+            return &certificate;
+        }
+    }
+    return nullptr;
 }
 
 // The image's Authenticode hash over its bytes but the three left out.
-template <typename Hasher, std::size_t kSize>
-std::vector<std::uint8_t> ImageHash(const PeBytes& image, const PeLayout& pe, std::size_t tableAt,
+std::vector<std::uint8_t> ImageHash(DigestId id, const PeBytes& image, const PeLayout& pe, std::size_t tableAt,
                                     std::size_t tableSize) {
     const std::size_t entry = pe.dataDirectoryOffset + std::size_t(kPeSecurityDir) * 8;
     const std::size_t skipped[][2] = {{pe.checksumOffset, 4}, {entry, 8}, {tableAt, tableSize}};
-    Hasher hasher;
+    Digester digester(id);
     std::size_t from = 0;
     for (const auto& [at, size] : skipped) {
-        hasher.Update(image.data() + from, at - from);
+        digester.Update(image.data() + from, at - from);
         from = at + size;
     }
-    hasher.Update(image.data() + from, image.size() - from);
-    std::vector<std::uint8_t> digest(kSize);
-    hasher.Finish(digest.data());
-    return digest;
+    digester.Update(image.data() + from, image.size() - from);
+    return digester.Finish();
 }
 
-// The digest of data[0, size) by the algorithm `oid` names; empty for one
-// this does not compute.
-std::vector<std::uint8_t> DigestBy(const Der& oid, const std::uint8_t* data, std::size_t size) {
-    std::vector<std::uint8_t> digest;
-    if (Is(oid, kSha256Oid)) {
-        digest.resize(kSha256DigestSize);
-        Sha256(data, size, digest.data());
-    } else if (Is(oid, kSha1Oid)) {
-        Sha1Hasher hasher;
-        hasher.Update(data, size);
-        digest.resize(kSha1DigestSize);
-        hasher.Finish(digest.data());
+// The signature's checks, in the order that names the first fault found:
+// what cannot be checked, a signature that does not verify, and last
+// whether the file is still what was signed.
+void Judge(const Signature& signature, const PeBytes& image, const PeLayout& pe, std::size_t tableAt,
+           std::size_t tableSize, SignatureCheck& check) {
+    const Signer& signer = signature.signer;
+    check.algorithm = DigestOidName(signature.imageDigestAlgorithm);
+    auto unchecked = [&check](const Template<1>& what, const std::string& name) {
+        check.state = SignatureState::kOtherAlgorithm;
+        check.detail = FormatText(what, name);
+    };
+    auto fails = [&check](const char* why) {
+        check.state = SignatureState::kDoesNotVerify;
+        check.detail = why;
+    };
+    const std::optional<DigestId> imageDigest = DigestByOid(signature.imageDigestAlgorithm);
+    const std::optional<DigestId> signerDigest = DigestByOid(signer.digestAlgorithm);
+    if (!imageDigest) return unchecked(pe_msg::kUncheckedDigest, check.algorithm);
+    if (!signerDigest) return unchecked(pe_msg::kUncheckedDigest, DigestOidName(signer.digestAlgorithm));
+    std::string name;
+    const std::optional<RsaScheme> scheme = SchemeOf(signer.signatureAlgorithm, signerDigest, name);
+    if (!scheme) return unchecked(pe_msg::kUncheckedSignature, name);
+
+    const X509Certificate* certificate = SignerCertificate(signature);
+    if (!certificate) return fails(pe_msg::kSignerCertificateMissing);
+    if (!certificate->rsaKey) return unchecked(pe_msg::kUncheckedKey, certificate->keyAlgorithm);
+    check.key = FormatText(scheme->pss ? pe_msg::kRsaPssKey : pe_msg::kRsaKey, std::to_string(certificate->key.Bits()));
+
+    // The signer signs its attributes as a SET (their [0] tag replaced), or
+    // without attributes the content itself.
+    std::vector<std::uint8_t> signedBytes;
+    if (signer.signedAttributes.Present()) {
+        signedBytes = signer.signedAttributes.Encoding();
+        signedBytes[0] = der::kSet;
+    } else {
+        signedBytes = signature.content.Contents();
     }
-    return digest;
-}
+    const std::vector<std::uint8_t> signedDigest = DigestOf(scheme->digest, signedBytes.data(), signedBytes.size());
+    if (!RsaSignatureVerifies(certificate->key, *scheme, signedDigest, signer.signature.data, signer.signature.size))
+        return fails(pe_msg::kSignerSignatureFails);
+    if (signer.signedAttributes.Present() &&
+        !signer.contentDigest.SameContents(DigestOf(*signerDigest, signature.content.data, signature.content.size)))
+        return fails(pe_msg::kSignatureContentChanged);
 
-bool Same(const Der& recorded, const std::vector<std::uint8_t>& actual) {
-    return recorded.size == actual.size() && std::memcmp(recorded.data, actual.data(), actual.size()) == 0;
+    // The issuer's signature over the signer's certificate, where the file
+    // carries the issuer: any carried certificate of that subject whose
+    // signature verifies it will do (a renewed issuer keeps its name).
+    bool issuerCarried = false;
+    for (const X509Certificate& issuer : signature.certificates) {
+        if (!issuer.subject.SameEncoding(certificate->issuer)) continue;
+        issuerCarried = true;
+        if (!issuer.rsaKey) return unchecked(pe_msg::kUncheckedKey, issuer.keyAlgorithm);
+        const std::optional<RsaScheme> issuerScheme = SchemeOf(certificate->signatureAlgorithm, std::nullopt, name);
+        if (!issuerScheme) return unchecked(pe_msg::kUncheckedSignature, name);
+        const std::vector<std::uint8_t> tbsDigest =
+            DigestOf(issuerScheme->digest, certificate->toBeSigned.start, certificate->toBeSigned.Encoding().size());
+        if (RsaSignatureVerifies(issuer.key, *issuerScheme, tbsDigest, certificate->signature.data,
+                                 certificate->signature.size))
+            check.issuerChecked = true;
+    }
+    if (issuerCarried && !check.issuerChecked) return fails(pe_msg::kCertificateNotByIssuer);
+
+    check.state = signature.imageDigest.SameContents(ImageHash(*imageDigest, image, pe, tableAt, tableSize))
+                      ? SignatureState::kVerifies
+                      : SignatureState::kChanged;
 }
 
 }  // namespace
@@ -269,27 +244,11 @@ SignatureCheck CheckSignature(const PeBytes& image) {
                       LoadLE16(image, table.address + 4) == kCertificateRevision &&
                       LoadLE16(image, table.address + 6) == kPkcsSignedData,
                   pe_msg::kCertificateNotPkcs7);
-        const RecordedDigest recorded =
-            ReadRecordedDigest(image.data() + table.address + kWinCertificateHeader, length - kWinCertificateHeader);
-        check.algorithm = OidName(recorded.algorithm);
-        // What the signer signed must be the content that records the
-        // file's digest.
-        if (recorded.contentDigest.data) {
-            const auto signedContent = DigestBy(recorded.signerAlgorithm, recorded.content.data, recorded.content.size);
-            RequirePe(signedContent.empty() || Same(recorded.contentDigest, signedContent),
-                      pe_msg::kSignatureContentChanged);
-        }
-        std::vector<std::uint8_t> actual;
-        if (Is(recorded.algorithm, kSha256Oid))
-            actual = ImageHash<Sha256Hasher, kSha256DigestSize>(image, pe, table.address, table.size);
-        else if (Is(recorded.algorithm, kSha1Oid))
-            actual = ImageHash<Sha1Hasher, kSha1DigestSize>(image, pe, table.address, table.size);
-        else {
-            check.state = SignatureState::kOtherAlgorithm;
-            return check;
-        }
-        check.state = Same(recorded.digest, actual) ? SignatureState::kMatches : SignatureState::kChanged;
+        const Signature signature =
+            ReadSignature(image.data() + table.address + kWinCertificateHeader, length - kWinCertificateHeader);
+        Judge(signature, image, pe, table.address, table.size, check);
     } catch (const PeError& e) {
+        check = SignatureCheck{};
         check.state = SignatureState::kMalformed;
         check.detail = e.Message();
     }

@@ -2,19 +2,22 @@
 // MakeSetupImage is a whole line, which the packer prints after the file's
 // name. A structural fault of an image (PeError) is a reason, which the line
 // that reports it puts in for "%s" (kNotPe here, or one of the packer's).
-// FormatMessage1 fills one "%s"; a second call fills the next.
+// The texts with slots are templates (message_template.h), filled by
+// FormatText with exactly as many strings.
 #pragma once
+
+#include "message_template.h"
 
 namespace pe_msg {
 
 // Why a file cannot be made into SETUP.exe: no Windows executable ("%s": the
 // PeError's reason), no SETUP stub, or a layout that cannot take new resources.
-inline constexpr const char* kNotPe = "is not a Windows executable: %s";
+inline constexpr Template<1> kNotPe{"is not a Windows executable: %s"};
 inline constexpr const char* kStubNotX86 = "is not a SETUP stub: not an x86 or x64 program";
 inline constexpr const char* kStubNotProgram = "is not a SETUP stub: not a program";
 inline constexpr const char* kStubNotWindowed = "is not a SETUP stub: not a windowed program";
-inline constexpr const char* kStubWithoutForms = "is not a SETUP stub: it has no %s and %s forms";
-inline constexpr const char* kStubHasPayload = "is not a SETUP stub: it already carries a payload (%s resource)";
+inline constexpr Template<2> kStubWithoutForms{"is not a SETUP stub: it has no %s and %s forms"};
+inline constexpr Template<1> kStubHasPayload{"is not a SETUP stub: it already carries a payload (%s resource)"};
 inline constexpr const char* kLayoutSignature =
     "cannot take new resources: its signature is not at the end of the file";
 inline constexpr const char* kLayoutTrailingData = "cannot take new resources: it carries data after its sections";
@@ -29,7 +32,7 @@ inline constexpr const char* kLayoutTableAfterResources =
 inline constexpr const char* kLayoutTooLarge = "cannot take new resources: the image would be too large";
 
 // A machine other than x86 and x64 ("%s": its number).
-inline constexpr const char* kOtherMachine = "machine %s";
+inline constexpr Template<1> kOtherMachine{"machine %s"};
 
 // PeError: the headers and the sections.
 inline constexpr const char* kNoPeHeaders = "no MZ/PE headers";
@@ -73,8 +76,23 @@ inline constexpr const char* kCertificateNotPkcs7 = "its certificate is not a PK
 inline constexpr const char* kSignatureNotSignedData = "its signature is not PKCS#7 SignedData";
 inline constexpr const char* kSignatureNotAuthenticode = "its signature signs no Authenticode digest";
 inline constexpr const char* kSignatureUnexpected = "its signature is not DER as Authenticode writes it";
+
+// Why a well-formed signature does not verify.
 inline constexpr const char* kSignatureContentChanged =
     "its signed content is not what the signer signed (the messageDigest attribute differs)";
+inline constexpr const char* kSignerCertificateMissing = "the signer's certificate is not in the file";
+inline constexpr const char* kSignerSignatureFails =
+    "the signer's signature does not verify with its certificate's public key";
+inline constexpr const char* kCertificateNotByIssuer =
+    "the signer's certificate was not signed by its issuer's certificate in the file";
+
+// What a signature uses that cannot be checked ("%s": its name or dotted
+// identifier), and the signer's key as reports name it ("%s": its bits).
+inline constexpr Template<1> kUncheckedDigest{"digest algorithm %s"};
+inline constexpr Template<1> kUncheckedSignature{"signature algorithm %s"};
+inline constexpr Template<1> kUncheckedKey{"key algorithm %s"};
+inline constexpr Template<1> kRsaKey{"RSA-%s"};
+inline constexpr Template<1> kRsaPssKey{"RSA-%s PSS"};
 inline constexpr const char* kVersionBlock = "a block of the version resource runs past its bounds";
 
 }  // namespace pe_msg

@@ -69,5 +69,5 @@ SetupContents ReadSetupContents(const PeBytes& image) {
 std::string MachineName(std::uint16_t machine) {
     if (machine == 0x14C) return "x86";
     if (machine == 0x8664) return "x64";
-    return FormatMessage1(pe_msg::kOtherMachine, std::to_string(machine));
+    return FormatText(pe_msg::kOtherMachine, std::to_string(machine));
 }

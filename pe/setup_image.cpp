@@ -40,7 +40,7 @@ PeBytes WithPayload(const PeBytes& stub, const std::vector<std::pair<const char*
     try {
         pe = ReadPeLayout(stub);
     } catch (const PeError& e) {
-        throw Exception(FormatMessage1(pe_msg::kNotPe, e.Message()));
+        throw Exception(FormatText(pe_msg::kNotPe, e.Message()));
     }
     RequireStub(pe.machine == kMachineI386 || pe.machine == kMachineAmd64, pe_msg::kStubNotX86);
     RequireStub((pe.characteristics & kExecutableImage) && !(pe.characteristics & kDll), pe_msg::kStubNotProgram);
@@ -50,16 +50,16 @@ PeBytes WithPayload(const PeBytes& stub, const std::vector<std::pair<const char*
     try {
         tree = ReadResources(stub, pe);
     } catch (const PeError& e) {
-        throw Exception(FormatMessage1(pe_msg::kNotPe, e.Message()));
+        throw Exception(FormatText(pe_msg::kNotPe, e.Message()));
     }
     const ResourceKey rcData = ResourceKey::Id(kRtRcData);
     const ResourceLeaf* form = tree.Find(rcData, ResourceKey::Name(setup_stub::kMainFormResource));
     if (!form || !tree.Find(rcData, ResourceKey::Name(setup_stub::kNoticeFormResource)))
         throw Exception(
-            FormatMessage2(pe_msg::kStubWithoutForms, setup_stub::kMainFormResource, setup_stub::kNoticeFormResource));
+            FormatText(pe_msg::kStubWithoutForms, setup_stub::kMainFormResource, setup_stub::kNoticeFormResource));
     for (const char* payloadName : {payload::kPayloadResource, payload::kPatchSetResource})
         if (tree.Find(rcData, ResourceKey::Name(payloadName)))
-            throw Exception(FormatMessage1(pe_msg::kStubHasPayload, payloadName));
+            throw Exception(FormatText(pe_msg::kStubHasPayload, payloadName));
     const std::uint16_t language = form->language;
     for (const auto& [name, bytes] : added) tree.Put(rcData, ResourceKey::Name(name), language, *bytes);
 

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstring>
 
+namespace publish {
+
 Sha256Digest Sha256Of(const void* data, std::size_t size) {
     Sha256Digest digest;
     Sha256(data, size, digest.data());
@@ -34,3 +36,5 @@ BuildDigest DigestOf(const std::vector<std::uint8_t>& build) {
     digest.Write(build.data(), build.size());
     return digest.Finish();
 }
+
+}  // namespace publish

@@ -11,6 +11,8 @@
 #include "patch_set.h"
 #include "sha256.h"
 
+namespace publish {
+
 using Sha256Digest = std::array<std::uint8_t, kSha256DigestSize>;
 
 struct BuildDigest {
@@ -46,3 +48,5 @@ private:
     bool same_ = true;
     Sha256Hasher sha_;
 };
+
+}  // namespace publish

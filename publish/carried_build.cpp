@@ -3,6 +3,8 @@
 
 #include <optional>
 
+namespace publish {
+
 payload::CarriedBytes RecordOf(const SetupContents& contents) {
     return {true, contents.checksumRecord.data(), contents.checksumRecord.size()};
 }
@@ -26,3 +28,5 @@ payload::PayloadResult DecodeCarried(const SetupContents& contents, TStream& des
     if (decoded == PayloadResult::kIntact) build = digest.Finish();
     return decoded;
 }
+
+}  // namespace publish

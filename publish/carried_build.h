@@ -9,6 +9,8 @@
 
 class TStream;
 
+namespace publish {
+
 // The carried resources as the payload's model takes them. A SETUP.exe
 // always carries its record (SetupContents::HasPayload).
 payload::CarriedBytes RecordOf(const SetupContents& contents);
@@ -19,3 +21,5 @@ payload::CarriedBytes PatchSetOf(const SetupContents& contents);
 // Returns the fault of a damaged container or record; a destination that
 // takes fewer bytes raises EWriteError.
 payload::PayloadResult DecodeCarried(const SetupContents& contents, TStream& destination, BuildDigest& build);
+
+}  // namespace publish

@@ -5,6 +5,8 @@
 #include "carried_build.h"
 #include "payload_model.h"
 
+namespace publish {
+
 using payload::PayloadResult;
 
 payload::PayloadVerdict ReadCarriedPatchSet(const SetupContents& contents, payload::PatchSet& set) {
@@ -40,3 +42,5 @@ payload::PayloadVerdict RebuildFromBase(const payload::PatchSet& set, const Setu
         result = payload::RebuildFromBase(set, index, copy.data(), copy.size(), fresh.data(), record);
     return {result, index};
 }
+
+}  // namespace publish

@@ -15,6 +15,8 @@
 
 class TStream;
 
+namespace publish {
+
 // The patch set into `set`, its patch pointers into contents.patchSet,
 // judged without a base (payload::CheckPatchSet).
 payload::PayloadVerdict ReadCarriedPatchSet(const SetupContents& contents, payload::PatchSet& set);
@@ -32,3 +34,5 @@ int BaseIndex(const payload::PatchSet& set, const std::vector<std::uint8_t>& old
 // `old`) and checked by the payload's model (payload::RebuildFromBase).
 payload::PayloadVerdict RebuildFromBase(const payload::PatchSet& set, const SetupContents& contents, std::size_t index,
                                         const std::vector<std::uint8_t>& old, std::vector<std::uint8_t>& fresh);
+
+}  // namespace publish

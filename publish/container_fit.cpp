@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+namespace publish {
+
 namespace {
 
 constexpr int kUnusedAt = 2;  // two bytes after the signature
@@ -42,3 +44,5 @@ ContainerHeaderView ViewContainerHeader(const std::uint8_t* head, std::uint64_t 
         view.trailing = size - payload::kHeaderSize - std::uint64_t(n);
     return view;
 }
+
+}  // namespace publish

@@ -17,6 +17,8 @@
 
 #include "payload_format.h"
 
+namespace publish {
+
 // The marks the packer writes in a container's header: the signature "OV"
 // and bytes 12 to 15 zero. `head` holds the file's first `size` bytes.
 bool HasContainerMarks(const std::uint8_t* head, std::size_t size);
@@ -44,3 +46,5 @@ struct ContainerHeaderView {
 // The header of a file of `size` bytes whose first payload::kHeaderSize
 // bytes are `head` (call only when FitAsContainer is not kNone).
 ContainerHeaderView ViewContainerHeader(const std::uint8_t* head, std::uint64_t size);
+
+}  // namespace publish

@@ -4,6 +4,8 @@
 #include "container_fit.h"
 #include "setup_image.h"
 
+namespace publish {
+
 bool MayBeProgram(const std::vector<std::uint8_t>& start) {
     return start.size() >= 2 && start[0] == 'M' && start[1] == 'Z';
 }
@@ -23,3 +25,5 @@ ImageKind KindOfImage(const PeBytes& image, const SetupContents& contents) {
     if (contents.hasForms && program) return ImageKind::kStub;
     return program ? ImageKind::kProgram : ImageKind::kDll;
 }
+
+}  // namespace publish

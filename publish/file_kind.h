@@ -12,6 +12,8 @@
 
 #include "setup_contents.h"
 
+namespace publish {
+
 enum class FileKind { kOther, kContainer, kSetup, kProgram };
 
 // Whether a file starting with `start` may be a Windows program: only a
@@ -34,3 +36,5 @@ FileKind KindOfStart(const std::uint8_t* head, std::size_t headSize, std::uint64
 // and no payload), or another program or a DLL (or driver).
 enum class ImageKind { kSetup, kStub, kProgram, kDll };
 ImageKind KindOfImage(const PeBytes& image, const SetupContents& contents);
+
+}  // namespace publish

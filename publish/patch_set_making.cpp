@@ -6,6 +6,8 @@
 #include "build_identity.h"
 #include "patch_set.h"
 
+namespace publish {
+
 std::vector<std::uint8_t> MakePatchSet(const std::vector<std::uint8_t>& fresh,
                                        std::vector<std::vector<std::uint8_t>> bases, const BaseProgressFn& progress) {
     std::vector<payload::BuildIdentity> identities;
@@ -18,3 +20,5 @@ std::vector<std::uint8_t> MakePatchSet(const std::vector<std::uint8_t>& fresh,
     }
     return payload::PatchSet::Write(payload::IdentityOf(fresh), identities, patches);
 }
+
+}  // namespace publish

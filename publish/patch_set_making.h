@@ -10,6 +10,8 @@
 
 #include "patch_encode.h"
 
+namespace publish {
+
 // Told, now and then, the index of the base being patched from, the step
 // of making its patch and the share of that step done (PatchOptions).
 using BaseProgressFn = std::function<void(std::size_t base, PatchStep step, double done)>;
@@ -21,3 +23,5 @@ using BaseProgressFn = std::function<void(std::size_t base, PatchStep step, doub
 std::vector<std::uint8_t> MakePatchSet(const std::vector<std::uint8_t>& fresh,
                                        std::vector<std::vector<std::uint8_t>> bases,
                                        const BaseProgressFn& progress = {});
+
+}  // namespace publish

@@ -3,7 +3,7 @@
 // same file shows that correct use does.
 #include <string>
 
-#include "message_format.h"
+#include "message_template.h"
 
 inline constexpr Template<2> kTwo{"copied %s to %s"};
 

@@ -12,6 +12,7 @@
 #include "packer_fixture.h"
 #include "setup_contents.h"
 #include "setup_image.h"
+#include "setup_recipe.h"
 
 namespace {
 
@@ -60,7 +61,7 @@ TEST(BannerText, TakesUtf8LinesAndWritesThemPlainly) {
         SCOPED_TRACE(c.what);
         Bytes resource;
         try {
-            resource = BannerResourceOf(B(c.file));
+            resource = packer::BannerResourceOf(B(c.file));
         } catch (const Exception& e) {
             ADD_FAILURE() << e.Message();
             continue;
@@ -104,7 +105,7 @@ TEST(BannerText, RefusesWhatTheBannerCannotShow) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         try {
-            BannerResourceOf(B(c.file));
+            packer::BannerResourceOf(B(c.file));
             ADD_FAILURE() << "taken";
         } catch (const Exception& e) {
             EXPECT_EQ(e.Message().rfind(c.message, 0), 0u) << e.Message();
@@ -115,12 +116,12 @@ TEST(BannerText, RefusesWhatTheBannerCannotShow) {
 // What SETUP.exe shows of a carried resource: its lines by the same rules
 // but the width, which it does not measure.
 TEST(BannerText, ReadsACarriedResourceAsSetupDoes) {
-    EXPECT_EQ(CarriedBannerLines(B("a\n\nc")), (std::vector<std::string>{"a", "", "c"}));
-    EXPECT_EQ(CarriedBannerLines(B("a\n")), (std::vector<std::string>{"a", ""}));
-    EXPECT_EQ(CarriedBannerLines(B(Repeat("漢", 40))), std::vector<std::string>{Repeat("漢", 40)});
+    EXPECT_EQ(packer::CarriedBannerLines(B("a\n\nc")), (std::vector<std::string>{"a", "", "c"}));
+    EXPECT_EQ(packer::CarriedBannerLines(B("a\n")), (std::vector<std::string>{"a", ""}));
+    EXPECT_EQ(packer::CarriedBannerLines(B(Repeat("漢", 40))), std::vector<std::string>{Repeat("漢", 40)});
     for (const std::string& bad :
          std::vector<std::string>{"", "a\nb\nc\nd\n", "a\r\nb", "\xFF", std::string(1025, 'a')})
-        EXPECT_THROW(CarriedBannerLines(B(bad)), Exception) << bad;
+        EXPECT_THROW(packer::CarriedBannerLines(B(bad)), Exception) << bad;
 }
 
 TEST(BannerText, WidthsFollowTheFace) {
@@ -189,11 +190,8 @@ TEST_F(PackerBanner, InfoTellsWhySetupIgnoresAMalformedResource) {
              {"ok\n\xFF", "line 2 of the banner text is not UTF-8"},
          }) {
         SCOPED_TRACE(why);
-        const Bytes game = Program();
-        const auto record = MakeChecksumRecord(game.data(), game.size());
-        const Bytes banner = B(resource);
-        Write("SETUP.exe", MakeSetupImage(Stub(), PackContainer(game.data(), game.size()),
-                                          Bytes(record.begin(), record.end()), &banner));
+        const Bytes game = Program(), stub = Stub(), banner = B(resource);
+        Write("SETUP.exe", publish::MakeSetupExe({stub, game, {}, &banner, false, {}}).image);
         EXPECT_NE(Info().find("\nbanner        built-in (SETUP.exe ignores its BANNER resource: " + why + ")\n"),
                   std::string::npos)
             << out_.str();

@@ -44,7 +44,7 @@ TEST_F(PackerCommandLine, PackUnpackAndInfo) {
     EXPECT_EQ(container, PackContainer(input.data(), input.size()));
     const auto record = MakeChecksumRecord(input.data(), input.size());
     EXPECT_EQ(ReadFile(dir_ / "out.sum"), Bytes(record.begin(), record.end()));
-    EXPECT_EQ(out_.str(), PathOf("out.ov") + ": " + Grouped(container.size()) + " bytes, " + PathOf("in.bin") +
+    EXPECT_EQ(out_.str(), PathOf("out.ov") + ": " + packer::Grouped(container.size()) + " bytes, " + PathOf("in.bin") +
                               " packed from 45,000 bytes; its integrity record in " + PathOf("out.sum") + "\n");
 
     ASSERT_EQ(Run({"unpack", PathOf("out.ov"), PathOf("back.bin")}), 0) << err_.str();
@@ -54,7 +54,8 @@ TEST_F(PackerCommandLine, PackUnpackAndInfo) {
     ASSERT_EQ(Run({"info", PathOf("out.ov")}), 0) << err_.str();
     const std::string info = out_.str();
     EXPECT_NE(info.find("OV"), std::string::npos) << info;
-    EXPECT_NE(info.find("token stream  " + Grouped(container.size() - 16) + " bytes\n"), std::string::npos) << info;
+    EXPECT_NE(info.find("token stream  " + packer::Grouped(container.size() - 16) + " bytes\n"), std::string::npos)
+        << info;
     EXPECT_NE(info.find("decoded       45,000 bytes\n"), std::string::npos) << info;
     EXPECT_NE(info.find('%'), std::string::npos) << info;
 }
@@ -70,11 +71,11 @@ TEST(MessageFormat, CountsAreGroupedAndCounted) {
         {1291017, "1,291,017"},
         {18446744073709551615u, "18,446,744,073,709,551,615"},
     };
-    for (const auto& c : cases) EXPECT_EQ(Grouped(c.n), c.grouped);
+    for (const auto& c : cases) EXPECT_EQ(packer::Grouped(c.n), c.grouped);
     constexpr Template<1> one{"%s build"}, many{"%s builds"};
-    EXPECT_EQ(Counted(1, one, many), "1 build");
-    EXPECT_EQ(Counted(2, one, many), "2 builds");
-    EXPECT_EQ(Counted(0, one, many), "0 builds");
+    EXPECT_EQ(packer::Counted(1, one, many), "1 build");
+    EXPECT_EQ(packer::Counted(2, one, many), "2 builds");
+    EXPECT_EQ(packer::Counted(0, one, many), "0 builds");
 }
 
 TEST_F(PackerCommandLine, HelpAndVersionGoToStandardOutput) {
@@ -357,10 +358,10 @@ TEST_F(PackerCommandLine, SetupMakesAProgramCarryingThePayload) {
         // it is packed into.
         char crc[16];
         std::snprintf(crc, sizeof crc, "%08x", payload::ChecksumRecord::Read(record.data()).crc32);
-        EXPECT_EQ(out_.str(), PathOf("SETUP.exe") + ": " + Grouped(image.size()) + " bytes, carrying " +
-                                  PathOf("game.exe") + " (" + Grouped(game.size()) + " bytes, crc32 " + crc +
-                                  ", sha256 " + HexDigest(Sha256Of(game.data(), game.size())) + ") packed into " +
-                                  Grouped(exe->data.size()) + " bytes\n");
+        EXPECT_EQ(out_.str(), PathOf("SETUP.exe") + ": " + packer::Grouped(image.size()) + " bytes, carrying " +
+                                  PathOf("game.exe") + " (" + packer::Grouped(game.size()) + " bytes, crc32 " + crc +
+                                  ", sha256 " + packer::HexDigest(publish::Sha256Of(game.data(), game.size())) +
+                                  ") packed into " + packer::Grouped(exe->data.size()) + " bytes\n");
     }
 }
 

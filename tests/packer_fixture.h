@@ -44,7 +44,7 @@ protected:
     int Run(const std::vector<std::string>& args) {
         out_.str("");
         err_.str("");
-        return RunPacker(args, out_, err_, false);
+        return packer::RunPacker(args, out_, err_, false);
     }
 
     // Every file of the folder with its bytes (folders as empty entries).

@@ -1,6 +1,6 @@
 // packer info, verify and unpack on SETUP.exe files made from stubs: what
-// they report of the carried build, the signature (whether it still matches
-// the file) and the kit version, stubs and containers, and how they turn
+// they report of the carried build, the signature (what cannot be checked
+// before its cryptography) and the kit version, stubs and containers, and how they turn
 // down damaged and foreign files.
 #include <gtest/gtest.h>
 
@@ -21,7 +21,7 @@ namespace {
 
 using namespace test_inputs;
 
-std::string Sha(const Bytes& b) { return HexDigest(Sha256Of(b.data(), b.size())); }
+std::string Sha(const Bytes& b) { return packer::HexDigest(publish::Sha256Of(b.data(), b.size())); }
 
 std::string Crc(const Bytes& b) {
     const auto record = MakeChecksumRecord(b.data(), b.size());
@@ -87,11 +87,12 @@ TEST_F(PackerInspect, InfoDescribesASetupExe) {
                                    .Find(ResourceKey::Id(kRtRcData), ResourceKey::Name("EXE"))
                                    ->data.size();
         for (const std::string& line : {
-                 "SETUP.exe     " + PathOf("SETUP.exe") + " (" + c.machine + ", " + Grouped(image.size()) + " bytes)\n",
-                 "build         " + Grouped(game.size()) + " bytes\n",
+                 "SETUP.exe     " + PathOf("SETUP.exe") + " (" + c.machine + ", " + packer::Grouped(image.size()) +
+                     " bytes)\n",
+                 "build         " + packer::Grouped(game.size()) + " bytes\n",
                  "crc32         " + Crc(game) + " (matches its integrity record)\n",
                  "\nsha256 " + Sha(game) + "\n",
-                 "container     " + Grouped(container) + " bytes, ",
+                 "container     " + packer::Grouped(container) + " bytes, ",
                  "signed        " + c.signedLine + "\n",
                  "kit version   " + c.kit + "\n",
              })
@@ -112,15 +113,15 @@ TEST_F(PackerInspect, VerifyTellsTheCarriedBuild) {
     for (const char* carrier : {"SETUP.exe", "game.ovk"}) {
         SCOPED_TRACE(carrier);
         EXPECT_EQ(Run({"verify", PathOf(carrier), PathOf("game.exe")}), 0) << err_.str();
-        EXPECT_EQ(out_.str(), PathOf(carrier) + " carries exactly " + PathOf("game.exe") + " (" + Grouped(game.size()) +
-                                  " bytes, sha256 " + Sha(game) + ")\n");
+        EXPECT_EQ(out_.str(), PathOf(carrier) + " carries exactly " + PathOf("game.exe") + " (" +
+                                  packer::Grouped(game.size()) + " bytes, sha256 " + Sha(game) + ")\n");
         for (const Bytes& other : {changed, longer, shorter}) {
             Write("other.exe", other);
             EXPECT_EQ(Run({"verify", PathOf(carrier), PathOf("other.exe")}), 1);
             EXPECT_EQ(err_.str(), "packer: " + PathOf(carrier) + ": carries another build than " + PathOf("other.exe") +
-                                      "\n  carried      " + Grouped(game.size()) + " bytes  sha256 " + Sha(game) +
-                                      "\n  given        " + Grouped(other.size()) + " bytes  sha256 " + Sha(other) +
-                                      "\n");
+                                      "\n  carried      " + packer::Grouped(game.size()) + " bytes  sha256 " +
+                                      Sha(game) + "\n  given        " + packer::Grouped(other.size()) +
+                                      " bytes  sha256 " + Sha(other) + "\n");
             EXPECT_EQ(out_.str(), "");
         }
     }
@@ -133,7 +134,7 @@ TEST_F(PackerInspect, VerifyTellsTheCarriedBuild) {
 TEST_F(PackerInspect, InfoDescribesAStub) {
     Write("stub.exe", Stub(true, {VersionLeaf({{"KitVersion", "2.1.0"}})}));
     ASSERT_EQ(Run({"info", PathOf("stub.exe")}), 0) << err_.str();
-    EXPECT_EQ(out_.str(), "SETUP stub    " + PathOf("stub.exe") + " (x64, " + Grouped(Read("stub.exe").size()) +
+    EXPECT_EQ(out_.str(), "SETUP stub    " + PathOf("stub.exe") + " (x64, " + packer::Grouped(Read("stub.exe").size()) +
                               " bytes)\n"
                               "payload       none: packer setup makes a SETUP.exe from it\n"
                               "signed        no\n"
@@ -158,17 +159,21 @@ Bytes Der(std::uint8_t tag, const Bytes& contents) {
     return Concat({out, contents});
 }
 
-// An Authenticode signature as signers write it: ContentInfo(signedData,
+// The signer's signature algorithm of Signature(): plain RSA.
+const Bytes kRsa = {0x2A, 0x86, 0x48, 0x86, 0xF7, 0x0D, 0x01, 0x01, 0x01};
+
+// An Authenticode signature in the shape signers write: ContentInfo(signedData,
 // SignedData(version, digestAlgorithms, ContentInfo(SpcIndirectData,
-// SpcIndirectDataContent(data, DigestInfo(algorithm, digest))), a
-// certificate, SignerInfo(version, issuer, SHA-256, [messageDigest of the
-// content, when given], RSA, the encrypted digest))). `signedDigest`, when
-// not empty, is the messageDigest the signer's attributes record.
+// SpcIndirectDataContent(data, DigestInfo(algorithm, digest))), the
+// certificates, SignerInfo(version, issuer, SHA-256, [messageDigest of the
+// content, when given], the signature algorithm, the signature))). Its
+// signature is no one's: these check the structure and the algorithms;
+// real signatures are packer_signature_test's.
 Bytes Signature(const Bytes& contentType, const Bytes& digestOid, const Bytes& digest,
-                const std::optional<Bytes>& signedDigest = std::nullopt) {
+                const std::optional<Bytes>& signedDigest = std::nullopt, const Bytes& certificates = {},
+                const Bytes& signatureOid = kRsa) {
     const Bytes indirectData = {0x2B, 0x06, 0x01, 0x04, 0x01, 0x82, 0x37, 0x02, 0x01, 0x04};
     const Bytes sha256 = {0x60, 0x86, 0x48, 0x01, 0x65, 0x03, 0x04, 0x02, 0x01};
-    const Bytes rsa = {0x2A, 0x86, 0x48, 0x86, 0xF7, 0x0D, 0x01, 0x01, 0x01};
     const Bytes messageDigest = {0x2A, 0x86, 0x48, 0x86, 0xF7, 0x0D, 0x01, 0x09, 0x04};
     const Bytes digestInfo =
         Der(0x30, Concat({Der(0x30, Concat({Der(0x06, digestOid), Der(0x05, {})})), Der(0x04, digest)}));
@@ -177,24 +182,14 @@ Bytes Signature(const Bytes& contentType, const Bytes& digestOid, const Bytes& d
     const Bytes attributes =
         signedDigest ? Der(0xA0, Der(0x30, Concat({Der(0x06, messageDigest), Der(0x31, Der(0x04, *signedDigest))})))
                      : Bytes{};
-    const Bytes signer = Der(0x30, Concat({Der(0x02, {1}), Der(0x30, Der(0x02, {7})), Der(0x30, Der(0x06, sha256)),
-                                           attributes, Der(0x30, Der(0x06, rsa)), Der(0x04, Bytes(64, 0x11))}));
+    const Bytes signer = Der(
+        0x30, Concat({Der(0x02, {1}), Der(0x30, Concat({Der(0x30, {}), Der(0x02, {7})})), Der(0x30, Der(0x06, sha256)),
+                      attributes, Der(0x30, Der(0x06, signatureOid)), Der(0x04, Bytes(64, 0x11))}));
     const Bytes signedData =
         Der(0x30, Concat({Der(0x02, {1}), Der(0x31, {}),
                           Der(0x30, Concat({Der(0x06, indirectData), Der(0xA0, Der(0x30, contentValue))})),
-                          Der(0xA0, Der(0x30, Der(0x04, Bytes(300, 0x55)))), Der(0x31, signer)}));
+                          Der(0xA0, certificates), Der(0x31, signer)}));
     return Der(0x30, Concat({Der(0x06, contentType), Der(0xA0, signedData)}));
-}
-
-// The SHA-256 of the SpcIndirectDataContent's value that Signature() writes,
-// as a signer's messageDigest records it.
-Bytes ContentDigest(const Bytes& digestOid, const Bytes& digest) {
-    const Bytes digestInfo =
-        Der(0x30, Concat({Der(0x30, Concat({Der(0x06, digestOid), Der(0x05, {})})), Der(0x04, digest)}));
-    const Bytes contentValue =
-        Concat({Der(0x30, Der(0x06, {0x2B, 0x06, 0x01, 0x04, 0x01, 0x82, 0x37, 0x02, 0x01, 0x0F})), digestInfo});
-    const Sha256Digest d = Sha256Of(contentValue.data(), contentValue.size());
-    return Bytes(d.begin(), d.end());
 }
 
 // The image with `der` as its one WIN_CERTIFICATE (revision 2, PKCS#7), as
@@ -211,53 +206,43 @@ Bytes WithSignature(const Bytes& image, const Bytes& der) {
     return signedImage;
 }
 
-// Whether the digest a signature records is still the file's, for the
-// algorithms info computes; what cannot be checked is said so, and a
-// signature that is not well-formed, or whose signer signed other content,
-// is malformed. (That a real signature matches is checked with
-// osslsigncode: tests/setup_exe_check.)
-TEST_F(PackerInspect, InfoTellsWhetherTheSignatureStillMatches) {
+// What info says of a signature before its cryptography: an algorithm it
+// cannot check is named, a signature that is not well-formed is malformed,
+// and a signer whose certificate the file does not carry does not verify.
+TEST_F(PackerInspect, InfoTellsSignaturesItCannotCheck) {
     const Bytes image = MakeSetup(Concat({Program(), Text(3000, 9)}));
     const Bytes signedData = {0x2A, 0x86, 0x48, 0x86, 0xF7, 0x0D, 0x01, 0x07, 0x02};
-    const Bytes sha256 = {0x60, 0x86, 0x48, 0x01, 0x65, 0x03, 0x04, 0x02, 0x01}, sha1 = {0x2B, 0x0E, 0x03, 0x02, 0x1A};
-    const Bytes sha512 = {0x60, 0x86, 0x48, 0x01, 0x65, 0x03, 0x04, 0x02, 0x03};
+    const Bytes sha256 = {0x60, 0x86, 0x48, 0x01, 0x65, 0x03, 0x04, 0x02, 0x01};
+    const Bytes md5 = {0x2A, 0x86, 0x48, 0x86, 0xF7, 0x0D, 0x02, 0x05};
+    const Bytes ecdsaWithSha256 = {0x2A, 0x86, 0x48, 0xCE, 0x3D, 0x04, 0x03, 0x02};
     const Bytes proper = Signature(signedData, sha256, Bytes(32));
     Bytes indefinite = proper;
     indefinite[1] = 0x80;
-    // The certificate's OCTET STRING claims one byte more than it holds.
-    Bytes badCertificate = proper;
-    const Bytes certificate = {0x04, 0x82, 0x01, 0x2C, 0x55};
-    const auto at = std::search(badCertificate.begin(), badCertificate.end(), certificate.begin(), certificate.end());
-    ASSERT_NE(at, badCertificate.end());
-    at[3] = 0x2D;
+    // A certificate whose OCTET STRING claims one byte more than it holds.
+    Bytes badCertificate = Der(0x30, Der(0x04, Bytes(300, 0x55)));
+    badCertificate[5] = 0x2D;
+    const std::string malformed = "yes (Authenticode), but the signature is malformed: ";
     const struct {
         const char* what;
         Bytes der;
         std::string line;
     } cases[] = {
-        {"SHA-256 of other bytes", Signature(signedData, sha256, Bytes(32, 7)),
-         "yes (Authenticode, SHA-256), but the file was changed after signing"},
-        {"SHA-1 of other bytes", Signature(signedData, sha1, Bytes(20, 7)),
-         "yes (Authenticode, SHA-1), but the file was changed after signing"},
-        {"SHA-512", Signature(signedData, sha512, Bytes(64)),
-         "yes (Authenticode), cannot check: digest algorithm SHA-512"},
-        {"an algorithm without a name", Signature(signedData, {0x2A, 0x03, 0x04, 0x81, 0x00}, Bytes(32)),
+        {"no certificate", proper,
+         "yes (Authenticode), but the signature does not verify: the signer's certificate is not in the file"},
+        {"an MD5 image digest", Signature(signedData, md5, Bytes(16)),
+         "yes (Authenticode), cannot check: digest algorithm MD5"},
+        {"a digest algorithm without a name", Signature(signedData, {0x2A, 0x03, 0x04, 0x81, 0x00}, Bytes(32)),
          "yes (Authenticode), cannot check: digest algorithm 1.2.3.4.128"},
+        {"an ECDSA signer", Signature(signedData, sha256, Bytes(32), std::nullopt, {}, ecdsaWithSha256),
+         "yes (Authenticode), cannot check: signature algorithm 1.2.840.10045.4.3.2"},
         {"not SignedData", Signature({0x2A, 0x86, 0x48, 0x86, 0xF7, 0x0D, 0x01, 0x07, 0x01}, sha256, Bytes(32)),
-         "yes (Authenticode), but the signature is malformed: its signature is not PKCS#7 SignedData"},
-        {"BER's indefinite length", indefinite,
-         "yes (Authenticode), but the signature is malformed: its signature is not DER as Authenticode writes it"},
+         malformed + "its signature is not PKCS#7 SignedData"},
+        {"BER's indefinite length", indefinite, malformed + "its signature is not DER as Authenticode writes it"},
         {"cut short", Bytes(proper.begin(), proper.begin() + 40),
-         "yes (Authenticode), but the signature is malformed: its signature is not DER as Authenticode writes it"},
-        {"a length inside the certificate changed", badCertificate,
-         "yes (Authenticode), but the signature is malformed: its signature is not DER as Authenticode writes it"},
-        {"signed content that is not what the signer signed",
-         Signature(signedData, sha256, Bytes(32, 7), ContentDigest(sha256, Bytes(32, 8))),
-         "yes (Authenticode), but the signature is malformed: its signed content is not what the signer signed "
-         "(the messageDigest attribute differs)"},
-        {"signed content that the signer signed, of other bytes",
-         Signature(signedData, sha256, Bytes(32, 7), ContentDigest(sha256, Bytes(32, 7))),
-         "yes (Authenticode, SHA-256), but the file was changed after signing"},
+         malformed + "its signature is not DER as Authenticode writes it"},
+        {"a length inside a certificate changed",
+         Signature(signedData, sha256, Bytes(32), std::nullopt, badCertificate),
+         malformed + "its signature is not DER as Authenticode writes it"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -25,14 +25,14 @@ namespace {
 
 using namespace test_inputs;
 
-std::string Sha(const Bytes& b) { return HexDigest(Sha256Of(b.data(), b.size())); }
+std::string Sha(const Bytes& b) { return packer::HexDigest(publish::Sha256Of(b.data(), b.size())); }
 
 const ResourceLeaf* Resource(const ResourceTree& tree, const char* name) {
     return tree.Find(ResourceKey::Id(kRtRcData), ResourceKey::Name(name));
 }
 
-Sha256Digest DigestAt(const std::uint8_t* sha256) {
-    Sha256Digest digest;
+publish::Sha256Digest DigestAt(const std::uint8_t* sha256) {
+    publish::Sha256Digest digest;
     std::copy(sha256, sha256 + digest.size(), digest.begin());
     return digest;
 }
@@ -74,28 +74,30 @@ TEST_F(PackerPatch, PatchesEachBaseIntoTheNewBuild) {
         ASSERT_TRUE(setLeaf && sum);
         ASSERT_EQ(exe != nullptr, full);
         const std::string summary = out_.str();
-        EXPECT_EQ(summary.rfind(PathOf("SETUP.exe") + ": " + Grouped(image.size()) + " bytes, carrying patches to " +
-                                    PathOf("NEW.EXE") + " (" + Grouped(fresh_.size()) + " bytes, crc32 ",
-                                0),
-                  0u)
+        EXPECT_EQ(
+            summary.rfind(PathOf("SETUP.exe") + ": " + packer::Grouped(image.size()) + " bytes, carrying patches to " +
+                              PathOf("NEW.EXE") + " (" + packer::Grouped(fresh_.size()) + " bytes, crc32 ",
+                          0),
+            0u)
             << summary;
-        const std::string whole =
-            full ? ", and the whole build packed into " + Grouped(exe->data.size()) + " bytes for any other file" : "";
+        const std::string whole = full ? ", and the whole build packed into " + packer::Grouped(exe->data.size()) +
+                                             " bytes for any other file"
+                                       : "";
         EXPECT_NE(summary.find(", sha256 " + Sha(fresh_) + ") from 2 earlier builds (patch set " +
-                               Grouped(setLeaf->data.size()) + " bytes)" + whole + "\n"),
+                               packer::Grouped(setLeaf->data.size()) + " bytes)" + whole + "\n"),
                   std::string::npos)
             << summary;
 
         payload::PatchSet set;
         ASSERT_TRUE(payload::PatchSet::Read(setLeaf->data.data(), setLeaf->data.size(), set));
         EXPECT_EQ(set.target.size, fresh_.size());
-        EXPECT_EQ(DigestAt(set.target.sha256), Sha256Of(fresh_.data(), fresh_.size()));
+        EXPECT_EQ(DigestAt(set.target.sha256), publish::Sha256Of(fresh_.data(), fresh_.size()));
         ASSERT_EQ(set.bases.size(), 2u);
         const Bytes* olds[] = {&near_, &far_};
         for (std::size_t i = 0; i < 2; ++i) {
             const Bytes& old = *olds[i];
             EXPECT_EQ(set.bases[i].identity.size, old.size());
-            EXPECT_EQ(DigestAt(set.bases[i].identity.sha256), Sha256Of(old.data(), old.size()));
+            EXPECT_EQ(DigestAt(set.bases[i].identity.sha256), publish::Sha256Of(old.data(), old.size()));
             Bytes rebuilt(fresh_.size());
             ASSERT_TRUE(ApplyPatch(old.data(), old.size(), set.bases[i].patch, set.bases[i].patchSize, rebuilt.data(),
                                    rebuilt.size()));
@@ -113,12 +115,12 @@ TEST_F(PackerPatch, PatchesEachBaseIntoTheNewBuild) {
         EXPECT_NE(info.find("\nsha256 " + Sha(fresh_) + "\n"), std::string::npos) << info;
         EXPECT_EQ(info.find("\nsha256 "), info.rfind("\nsha256 ")) << info;
         for (std::size_t i = 0; i < 2; ++i) {
-            const std::string line = "\nbase " + std::to_string(i + 1) + "        " + Grouped(olds[i]->size()) +
-                                     " bytes  patch " + Grouped(set.bases[i].patchSize) + " bytes  sha256 " +
+            const std::string line = "\nbase " + std::to_string(i + 1) + "        " + packer::Grouped(olds[i]->size()) +
+                                     " bytes  patch " + packer::Grouped(set.bases[i].patchSize) + " bytes  sha256 " +
                                      Sha(*olds[i]) + "\n";
             EXPECT_NE(info.find(line), std::string::npos) << line << "\nin\n" << info;
         }
-        EXPECT_NE(info.find("\npatches from  2 earlier builds, patch set " + Grouped(setLeaf->data.size()) +
+        EXPECT_NE(info.find("\npatches from  2 earlier builds, patch set " + packer::Grouped(setLeaf->data.size()) +
                             " bytes (each patch matches its SHA-256)\n"),
                   std::string::npos)
             << info;
@@ -127,7 +129,7 @@ TEST_F(PackerPatch, PatchesEachBaseIntoTheNewBuild) {
         // verify: the new build, each patch checked, also rebuilt from a base; not a base, nor a build it does
         // not know.
         const std::string verified = PathOf("SETUP.exe") + " carries exactly " + PathOf("NEW.EXE") + " (" +
-                                     Grouped(fresh_.size()) + " bytes, sha256 " + Sha(fresh_) + ")\n";
+                                     packer::Grouped(fresh_.size()) + " bytes, sha256 " + Sha(fresh_) + ")\n";
         const std::string checked = "patch matches its SHA-256 (not applied: give it with --from)\n";
         EXPECT_EQ(Run({"verify", PathOf("SETUP.exe"), PathOf("NEW.EXE")}), 0) << err_.str();
         EXPECT_EQ(out_.str(), verified + "  base 1        " + checked + "  base 2        " + checked);
@@ -172,7 +174,7 @@ TEST_F(PackerPatch, PatchesEachBaseIntoTheNewBuild) {
         ASSERT_EQ(Run({"unpack", PathOf("SETUP.exe"), PathOf("out.exe"), "--from", PathOf("OLD1.EXE")}), 0)
             << err_.str();
         EXPECT_TRUE(Read("out.exe") == fresh_);
-        EXPECT_EQ(out_.str(), PathOf("out.exe") + ": " + Grouped(fresh_.size()) + " bytes, the build " +
+        EXPECT_EQ(out_.str(), PathOf("out.exe") + ": " + packer::Grouped(fresh_.size()) + " bytes, the build " +
                                   PathOf("SETUP.exe") + " carries, rebuilt from " + PathOf("OLD1.EXE") + "\n");
     }
 }
@@ -302,8 +304,9 @@ TEST_F(PackerPatch, AVersion1PatchSetIsCheckedOnlyByApplyingItsPatch) {
         Write("old.exe", MakePatchSetupImage(Stub(), set, Bytes(record.begin(), record.end())));
         ASSERT_EQ(Run({"info", PathOf("old.exe")}), 0) << err_.str();
         const std::string unchecked = " bytes (version 1: its patches can be checked only by verify --from)\n";
-        EXPECT_NE(out_.str().find("\npatches from  1 earlier build, patch set " + Grouped(set.size()) + unchecked),
-                  std::string::npos)
+        EXPECT_NE(
+            out_.str().find("\npatches from  1 earlier build, patch set " + packer::Grouped(set.size()) + unchecked),
+            std::string::npos)
             << out_.str();
         ASSERT_EQ(Run({"verify", PathOf("old.exe"), PathOf("NEW.EXE")}), 0) << err_.str();
         EXPECT_NE(out_.str().find("\n  base 1        not checked: a version 1 patch set records no patch digests "

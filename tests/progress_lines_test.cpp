@@ -11,7 +11,7 @@
 
 namespace {
 
-using Clock = ProgressLines::Clock;
+using Clock = packer::ProgressLines::Clock;
 using std::chrono::milliseconds;
 
 // One thing done to the lines: move the clock ('t', ms in value), begin a
@@ -26,7 +26,7 @@ std::string Play(const std::vector<Act>& acts, bool enabled = true) {
     std::ostringstream err;
     Clock::time_point now{};
     {
-        ProgressLines lines(err, enabled, std::chrono::seconds(1), [&now] { return now; });
+        packer::ProgressLines lines(err, enabled, std::chrono::seconds(1), [&now] { return now; });
         for (const Act& a : acts) {
             switch (a.op) {
             case 't':
@@ -110,7 +110,7 @@ TEST(ProgressLines, ShortenLongPathsBetweenCharacters) {
         // The cut falls inside the second character: the third starts the rest.
         {"/" + game + std::string(32, 'b'), "...ム" + std::string(32, 'b')},
     };
-    for (const auto& c : cases) EXPECT_EQ(ShortPath(c.path), c.shown) << c.path;
+    for (const auto& c : cases) EXPECT_EQ(packer::ShortPath(c.path), c.shown) << c.path;
 }
 
 }  // namespace

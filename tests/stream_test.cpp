@@ -47,9 +47,13 @@ TEST(Stream, ACountOfZeroNeverFails) {
     EXPECT_NO_THROW(full.WriteBuffer(nullptr, 0));
 }
 
-TEST(Stream, MessageTemplatesTakeTheirArgument) {
-    EXPECT_EQ(FormatMessage1(kit_text::kResNotFound, "EXE"), "EXE リソースが見つかりません");
-    EXPECT_EQ(FormatMessage1(kit_text::kFCreateError, "C:\\x\\OVAK.EXE"), "ファイル C:\\x\\OVAK.EXE を作成できません");
+// A template's slots take its arguments in order; a "%s" inside an argument
+// stays as it is.
+TEST(Stream, MessageTemplatesTakeTheirArguments) {
+    EXPECT_EQ(FormatText(kit_text::kResNotFound, "EXE"), "EXE リソースが見つかりません");
+    EXPECT_EQ(FormatText(kit_text::kFCreateError, "C:\\x\\OVAK.EXE"), "ファイル C:\\x\\OVAK.EXE を作成できません");
+    constexpr Template<2> kTwo{"%s then %s"};
+    EXPECT_EQ(FormatText(kTwo, "a %s", "b"), "a %s then b");
 }
 
 // Two arguments go in order; a "%s" inside the first stays as it is, and a
@@ -75,12 +79,12 @@ TEST(FileStream, OpenFailuresNameThePathAndTheKindOfOpen) {
     const std::string missingFile = missingDir + (missingDir.find('\\') != std::string::npos ? "\\x.bin" : "/x.bin");
     struct Case {
         unsigned mode;
-        const char* want;
+        Template<1> want;
     };
     const Case cases[] = {
-        {fmOpenRead, "ファイル %s を開けません"},
-        {fmCreate, "ファイル %s を作成できません"},
-        {fmOpenReadWrite | fmShareExclusive, "ファイル %s を作成できません"},
+        {fmOpenRead, Template<1>{"ファイル %s を開けません"}},
+        {fmCreate, Template<1>{"ファイル %s を作成できません"}},
+        {fmOpenReadWrite | fmShareExclusive, Template<1>{"ファイル %s を作成できません"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.mode);
@@ -88,7 +92,7 @@ TEST(FileStream, OpenFailuresNameThePathAndTheKindOfOpen) {
             TFileStream f(missingFile, c.mode);
             FAIL() << "opened a file in a missing folder";
         } catch (const EStreamError& e) {
-            EXPECT_EQ(e.Message(), FormatMessage1(c.want, missingFile));
+            EXPECT_EQ(e.Message(), FormatText(c.want, missingFile));
             EXPECT_EQ(dynamic_cast<const EFOpenError*>(&e) != nullptr, c.mode == fmOpenRead);
         }
     }

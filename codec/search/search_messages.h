@@ -3,6 +3,8 @@
 // array's element type).
 #pragma once
 
+#include "message_template.h"
+
 namespace search_msg {
-inline constexpr const char* kInputTooLarge = "the input has %s bytes, more than a suffix array holds (%s)";
+inline constexpr Template<2> kInputTooLarge{"the input has %s bytes, more than a suffix array holds (%s)"};
 }  // namespace search_msg

@@ -243,8 +243,8 @@ private:
 
 void BuildSuffixArray(const std::uint8_t* data, std::size_t size, std::int32_t* sa, const SortProgressFn& progress) {
     if (size > std::size_t(std::numeric_limits<std::int32_t>::max()))
-        throw Exception(FormatMessage2(search_msg::kInputTooLarge, std::to_string(size),
-                                       std::to_string(std::numeric_limits<std::int32_t>::max())));
+        throw Exception(FormatText(search_msg::kInputTooLarge, std::to_string(size),
+                                   std::to_string(std::numeric_limits<std::int32_t>::max())));
     const auto n = static_cast<std::int32_t>(size);
     SortMeter meter(progress, n);
     if (n == 1) sa[0] = 0;

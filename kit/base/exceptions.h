@@ -45,12 +45,10 @@ class ERegistryException : public Exception {
 [[noreturn]] void RaiseReadError();
 [[noreturn]] void RaiseWriteError();
 
-// Replaces the first "%s" of a message template with the argument.
-std::string FormatMessage1(const char* pattern, const std::string& arg);
-
-// Replaces the first two "%s" of a message template with the arguments, in
-// order; the first argument's own text is never searched. Inline, so that
-// only the programs that call it hold it.
+// Replaces the first two "%s" of a text with the arguments, in order; the
+// first argument's own text is never searched. Inline, so that only the
+// programs that call it hold it. Only the patch encoder's one text still
+// uses it; every other text with slots is a Template (message_template.h).
 inline std::string FormatMessage2(const char* pattern, const std::string& first, const std::string& second) {
     std::string text(pattern);
     std::string::size_type at = text.find("%s");

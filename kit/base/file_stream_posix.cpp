@@ -24,8 +24,8 @@ TFileStream::TFileStream(const std::string& path, unsigned mode) {
     file_.Reset(::open(path.c_str(), flags | O_CLOEXEC, 0666));
     if (!file_) {
         // Reading an existing file fails to open it; the other modes fail to make it.
-        if (mode == fmOpenRead) throw EFOpenError(FormatMessage1(kit_text::kFOpenError, path));
-        throw EFCreateError(FormatMessage1(kit_text::kFCreateError, path));
+        if (mode == fmOpenRead) throw EFOpenError(FormatText(kit_text::kFOpenError, path));
+        throw EFCreateError(FormatText(kit_text::kFCreateError, path));
     }
 }
 

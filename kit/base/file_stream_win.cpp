@@ -38,8 +38,8 @@ TFileStream::TFileStream(const std::string& path, unsigned mode) {
                       FILE_ATTRIBUTE_NORMAL | SECURITY_SQOS_PRESENT | SECURITY_IDENTIFICATION, nullptr)));
     if (!file_) {
         // Reading an existing file fails to open it; the other modes fail to make it.
-        if (mode == fmOpenRead) throw EFOpenError(FormatMessage1(kit_text::kFOpenError, path));
-        throw EFCreateError(FormatMessage1(kit_text::kFCreateError, path));
+        if (mode == fmOpenRead) throw EFOpenError(FormatText(kit_text::kFOpenError, path));
+        throw EFCreateError(FormatText(kit_text::kFCreateError, path));
     }
 }
 

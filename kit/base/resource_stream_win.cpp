@@ -26,7 +26,7 @@ ResourceBytes Locate(HMODULE module, const std::string& name) {
 
 TResourceStream::TResourceStream(HMODULE module, const std::string& name) {
     ResourceBytes r = Locate(module, name);
-    if (!r.found) throw EResNotFound(FormatMessage1(kit_text::kResNotFound, name));
+    if (!r.found) throw EResNotFound(FormatText(kit_text::kResNotFound, name));
     Assign(r.data, r.size);
 }
 

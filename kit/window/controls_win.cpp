@@ -20,7 +20,7 @@ void RegisterImageClass() {
     wc.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
     wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
     wc.lpszClassName = kImageClass;
-    if (!::RegisterClassExW(&wc)) throw Exception(FormatMessage1(kit_text::kWindowClassFailed, "TImage"));
+    if (!::RegisterClassExW(&wc)) throw Exception(FormatText(kit_text::kWindowClassFailed, "TImage"));
 }
 
 }  // namespace
@@ -39,7 +39,7 @@ void TControl::CreateChild(const wchar_t* windowClass, DWORD style, HWND parent,
     hwnd_ = ::CreateWindowExW(0, windowClass, Utf8ToWide(caption_).c_str(), WS_CHILD | style, left_, top_, width_,
                               height_, parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
                               ::GetModuleHandleW(nullptr), creator);
-    if (!hwnd_) throw Exception(FormatMessage1(kit_text::kControlFailed, name_));
+    if (!hwnd_) throw Exception(FormatText(kit_text::kControlFailed, name_));
     if (font) ::SendMessageW(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
 }
 

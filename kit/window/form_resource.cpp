@@ -267,7 +267,7 @@ FormDesc ParseFormResource(const std::string& text, const std::string& resourceN
     try {
         return Parser(text).Parse();
     } catch (const Failure& failure) {
-        throw EFormResourceError(FormatMessage1(kit_text::kFormMalformed, resourceName) + " " +
-                                 FormatMessage1(kit_text::kFormLine, std::to_string(failure.line)));
+        throw EFormResourceError(FormatText(kit_text::kFormMalformed, resourceName) + " " +
+                                 FormatText(kit_text::kFormLine, std::to_string(failure.line)));
     }
 }

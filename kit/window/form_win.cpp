@@ -32,7 +32,7 @@ void RegisterFormClass(const std::wstring& className, bool withIcon) {
     wc.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
     wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
     wc.lpszClassName = className.c_str();
-    if (!::RegisterClassExW(&wc)) throw Exception(FormatMessage1(kit_text::kWindowClassFailed, "TForm"));
+    if (!::RegisterClassExW(&wc)) throw Exception(FormatText(kit_text::kWindowClassFailed, "TForm"));
 }
 
 // Controls in creation order: those without a tab stop as written, then the
@@ -91,7 +91,7 @@ void TForm::Build(const FormDesc& desc) {
     HWND owner = mainForm ? mainForm->Handle() : nullptr;
     hwnd_ = ::CreateWindowExW(exStyle, className.c_str(), Utf8ToWide(desc.caption).c_str(), style, desc.left, desc.top,
                               width, height, owner, nullptr, ::GetModuleHandleW(nullptr), this);
-    if (!hwnd_) throw Exception(FormatMessage1(kit_text::kWindowFailed, desc.className));
+    if (!hwnd_) throw Exception(FormatText(kit_text::kWindowFailed, desc.className));
 
     if (!desc.fontName.empty()) {
         font_.Reset(::CreateFontW(desc.fontHeight, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
@@ -115,8 +115,8 @@ void TForm::Build(const FormDesc& desc) {
 void TForm::Bind(const FormDesc& desc, const std::string& resourceName, const std::vector<FieldBinding>& fields,
                  const std::vector<HandlerBinding>& handlers) {
     auto fail = [&](const std::string& what) {
-        throw EFormResourceError(FormatMessage1(kit_text::kFormMalformed, resourceName) + " " +
-                                 FormatMessage1(kit_text::kFormName, what));
+        throw EFormResourceError(FormatText(kit_text::kFormMalformed, resourceName) + " " +
+                                 FormatText(kit_text::kFormName, what));
     };
     for (const auto& field : fields) {
         auto it =

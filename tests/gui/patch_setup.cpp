@@ -17,31 +17,16 @@
 #include "encoder.h"
 #include "exceptions.h"
 #include "gui_env.h"
-#include "setup_image.h"
+#include "setup_recipe.h"
 #include "sha256.h"
 
-namespace {
-
-using payload::IdentityOf;
-
-}  // namespace
-
-std::wstring WritePatchSetup(const std::wstring& dir, const std::vector<Bytes>& olds, const Bytes& fresh,
-                             const Bytes* container, const std::vector<Bytes>& patches) {
-    std::vector<payload::BuildIdentity> bases;
-    std::vector<Bytes> made;
-    for (std::size_t i = 0; i < olds.size(); ++i) {
-        bases.push_back(IdentityOf(olds[i]));
-        made.push_back(i < patches.size() ? patches[i]
-                                          : EncodePatch(olds[i].data(), olds[i].size(), fresh.data(), fresh.size()));
-    }
-    const Bytes set = payload::PatchSet::Write(IdentityOf(fresh), bases, made);
-    const auto record = MakeChecksumRecord(fresh.data(), fresh.size());
+std::wstring WritePatchSetup(const std::wstring& dir, const std::vector<Bytes>& olds, const Bytes& fresh, bool full,
+                             const std::vector<Bytes>& patches) {
     const Bytes stub = ReadBytes(Config().stub);
     if (stub.empty()) throw std::runtime_error("cannot read SETUP-stub.exe");
     Bytes image;
     try {
-        image = MakePatchSetupImage(stub, set, Bytes(record.begin(), record.end()), container);
+        image = publish::MakeSetupExe({stub, fresh, olds, nullptr, full, patches}).image;
     } catch (const Exception& e) {
         throw std::runtime_error(e.Message());
     }

@@ -1,6 +1,5 @@
-// Patch SETUP.exe files for the GUI tests, made as the packer will make
-// them: the built stub with a patch set, the new build's integrity record
-// and optionally its container (pe's MakePatchSetupImage); and the patches
+// Patch SETUP.exe files for the GUI tests, made as the packer makes them
+// (publish's recipe) from the built stub; and the patches
 // they carry, among them patches between two releases of a PE program made
 // with the reference stage.
 #pragma once
@@ -11,11 +10,12 @@
 
 using Bytes = std::vector<std::uint8_t>;
 
-// Writes DIR\SETUP.exe: patches from each of `olds` to `fresh` (made by the
-// patch encoder, or given in `patches`, same order), the record of `fresh`,
-// and `container` when it is not null. Returns the file's path.
-std::wstring WritePatchSetup(const std::wstring& dir, const std::vector<Bytes>& olds, const Bytes& fresh,
-                             const Bytes* container, const std::vector<Bytes>& patches = {});
+// Writes DIR\SETUP.exe by the packer's recipe (publish::MakeSetupExe):
+// patches from each of `olds` to `fresh` (made by the patch encoder, or
+// given in `patches`, same order) and, with `full`, the whole build.
+// Returns the file's path.
+std::wstring WritePatchSetup(const std::wstring& dir, const std::vector<Bytes>& olds, const Bytes& fresh, bool full,
+                             const std::vector<Bytes>& patches = {});
 
 // A patch from OLD to NEW of the same size, written step by step rather than
 // searched for (the encoder's exact search over 64 MiB takes far too long

@@ -32,10 +32,10 @@ const std::wstring kGameNotFoundText =
 
 Bytes OtherFile() { return Bytes(3000, 0x5A); }
 
-// The builds of a case, the patch between them, the container of the new
-// one, and a build of a program the patch is not for.
+// The builds of a case, the patch between them, and a build of a program
+// the patch is not for.
 struct Builds {
-    Bytes old, fresh, container, patch, foreign;
+    Bytes old, fresh, patch, foreign;
 };
 
 struct Kind {
@@ -45,7 +45,7 @@ struct Kind {
 };
 
 Builds SampleBuilds() {
-    Builds b{ReadBytes(Config().oldPayload), ReadBytes(Config().payload), SetupResource(L"EXE"), {}, {}};
+    Builds b{ReadBytes(Config().oldPayload), ReadBytes(Config().payload), {}, {}};
     if (b.old.empty() || b.fresh.empty()) throw std::runtime_error("cannot read the sample game's builds");
     b.patch = EncodePatch(b.old.data(), b.old.size(), b.fresh.data(), b.fresh.size());
     b.foreign = MakeExeRelease(false, 400).old;
@@ -57,8 +57,7 @@ Builds SampleBuilds() {
 template <bool is64>
 Builds ExeReleaseBuilds() {
     const ExeRelease r = MakeExeRelease(is64, 400);
-    Builds b{r.old, r.fresh, PackContainer(r.fresh.data(), r.fresh.size()), StagePatch(r.old, r.fresh),
-             MakeExeRelease(!is64, 400).old};
+    Builds b{r.old, r.fresh, StagePatch(r.old, r.fresh), MakeExeRelease(!is64, 400).old};
     PatchOptions off;
     off.exeStage = ExeStage::kOff;
     std::printf("%s: patch of %zu bytes with the reference stage, %zu without (NEW %zu bytes)\n",
@@ -76,9 +75,9 @@ protected:
             ASSERT_TRUE(CarriesAMovingStage(b.patch)) << "the patch does not relocate OLD";
         }
     }
-    // A patch SETUP.exe in a fresh folder, carrying `container` when not null.
-    std::wstring Setup(const char* folder, const Bytes* container = nullptr) const {
-        return WritePatchSetup(ScratchDir(folder), {b.old}, b.fresh, container, {b.patch});
+    // A patch SETUP.exe in a fresh folder, with `full` carrying the whole build too.
+    std::wstring Setup(const char* folder, bool full = false) const {
+        return WritePatchSetup(ScratchDir(folder), {b.old}, b.fresh, full, {b.patch});
     }
     Builds b;
 };
@@ -106,7 +105,7 @@ void ExpectCompletion(const std::wstring& exe, const std::wstring& gameDir, cons
 
 TEST_P(PatchUpdate, TheEarlierBuildIsPatchedAndOtherFilesGetTheCarriedContainer) {
     const std::wstring patchesOnly = Setup("patch-setup");
-    const std::wstring withContainer = Setup("patch-setup-full", &b.container);
+    const std::wstring withContainer = Setup("patch-setup-full", true);
     const struct {
         const char* name;
         std::wstring exe;

@@ -177,7 +177,7 @@ TEST(Kill, APatchedUpdateKilledAtAnyMomentLeavesTheOldOrTheNewFile) {
     for (std::size_t i = 0; i < fresh.size(); i += 64)
         for (std::size_t k = 0; k < 4; ++k) fresh[i + k] = std::uint8_t(fresh[i + k] + 1 + k);
     const Bytes patch = PatchOfChangedBytes(old, fresh);
-    const std::wstring exe = WritePatchSetup(ScratchDir("kill-setup"), {old}, fresh, nullptr, {patch});
+    const std::wstring exe = WritePatchSetup(ScratchDir("kill-setup"), {old}, fresh, false, {patch});
     KillAtMoments(exe, old, fresh, "large patched update");
 }
 
@@ -195,7 +195,7 @@ TEST(Kill, AnUpdatePatchedWithTheReferenceStageKilledAtAnyMomentLeavesTheOldOrTh
     std::printf("stage patch of %zu bytes over %zu bytes made in %.0f ms\n", patch.size(), r.fresh.size(),
                 MsSince(started));
     ASSERT_TRUE(CarriesAMovingStage(patch)) << "the patch does not relocate OLD";
-    const std::wstring exe = WritePatchSetup(ScratchDir("kill-setup"), {r.old}, r.fresh, nullptr, {patch});
+    const std::wstring exe = WritePatchSetup(ScratchDir("kill-setup"), {r.old}, r.fresh, false, {patch});
     KillAtMoments(exe, r.old, r.fresh, "large stage-patched update");
 }
 

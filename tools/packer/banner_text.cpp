@@ -11,6 +11,8 @@
 #include "message_format.h"
 #include "messages.h"
 
+namespace packer {
+
 namespace {
 
 namespace m = packer_msg;
@@ -56,3 +58,5 @@ std::vector<std::string> CarriedBannerLines(const ByteVector& resource) {
     }
     return lines;
 }
+
+}  // namespace packer

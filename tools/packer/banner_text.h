@@ -8,6 +8,8 @@
 
 #include "file_system.h"
 
+namespace packer {
+
 // The BANNER resource for the text of a banner file: UTF-8 with or without
 // a byte order mark (dropped), lines ended by CRLF or LF (LF in the
 // resource), a tab drawn as a space, and the line ends and empty lines at
@@ -21,3 +23,5 @@ ByteVector BannerResourceOf(const ByteVector& file);
 // it breaks a rule SETUP.exe checks (all but the width): SETUP.exe then
 // shows its built-in lines.
 std::vector<std::string> CarriedBannerLines(const ByteVector& resource);
+
+}  // namespace packer

@@ -12,6 +12,8 @@
 #include "messages.h"
 #include "packer_version.h"
 
+namespace packer {
+
 namespace {
 
 constexpr const char* kDefaultStub = "setup-stub.exe";
@@ -29,10 +31,10 @@ void Run(CommandContext& c, const CommandLine& line) {
     }
 }
 
-void Fail(CommandContext& c, const std::string& cause, const std::string& details = {}) {
+void Fail(CommandContext& c, const std::string& file, const std::string& cause, const std::string& details = {}) {
     c.progress.Break();
     c.err << packer_msg::kFailurePrefix;
-    if (!c.file.empty()) c.err << c.file << ": ";
+    if (!file.empty()) c.err << file << ": ";
     c.err << cause << '\n' << details << std::flush;
 }
 
@@ -55,19 +57,23 @@ int RunPacker(const std::vector<std::string>& args, std::ostream& out, std::ostr
     }
 
     ProgressLines lines(err, showProgress);
-    CommandContext c{out, err, lines, {}};
+    CommandContext c{out, err, lines};
     try {
         Run(c, line);
         out << std::flush;
         return 0;
+    } catch (const FileFailure& e) {
+        Fail(c, e.File(), e.Message(), e.Details());
     } catch (const DetailedFailure& e) {
-        Fail(c, e.Message(), e.Details());
+        Fail(c, {}, e.Message(), e.Details());
     } catch (const Exception& e) {
-        Fail(c, e.Message());
+        Fail(c, {}, e.Message());
     } catch (const std::bad_alloc&) {
-        Fail(c, packer_msg::kOutOfMemory);
+        Fail(c, {}, packer_msg::kOutOfMemory);
     } catch (const std::exception& e) {
-        Fail(c, e.what());
+        Fail(c, {}, e.what());
     }
     return 1;
 }
+
+}  // namespace packer

@@ -1,6 +1,6 @@
-// What the packer's commands work with: the output streams, the progress
-// lines, and the file a failure is about; and the failures that
-// carry lines of detail after their one line.
+// What the packer's commands work with: the output streams and the progress
+// lines; and their failures: one about a file, named where it is raised,
+// and one that carries lines of detail after its one line.
 #pragma once
 
 #include <ostream>
@@ -10,11 +10,12 @@
 #include "exceptions.h"
 #include "progress_lines.h"
 
+namespace packer {
+
 struct CommandContext {
     std::ostream& out;
     std::ostream& err;
     ProgressLines& progress;  // on err, when that is a terminal
-    std::string file;         // named before the message of any failure
 };
 
 // A failure whose first line is the message; `details` (each line ending in
@@ -28,6 +29,35 @@ public:
 private:
     std::string details_;
 };
+
+// A failure about one file: "packer: FILE: message", then its details.
+class FileFailure : public Exception {
+public:
+    FileFailure(std::string file, std::string message, std::string details = {})
+        : Exception(std::move(message)), file_(std::move(file)), details_(std::move(details)) {}
+    const std::string& File() const { return file_; }
+    const std::string& Details() const { return details_; }
+
+private:
+    std::string file_;
+    std::string details_;
+};
+
+// work()'s result; a failure it raises that names no file yet (a lower
+// layer's Exception, a DetailedFailure) becomes one about `file`. Nested,
+// the innermost file named stays.
+template <typename Work>
+auto AboutFile(const std::string& file, Work&& work) -> decltype(work()) {
+    try {
+        return work();
+    } catch (const FileFailure&) {
+        throw;
+    } catch (const DetailedFailure& e) {
+        throw FileFailure(file, e.Message(), e.Details());
+    } catch (const Exception& e) {
+        throw FileFailure(file, e.Message());
+    }
+}
 
 void Pack(CommandContext& c, const std::string& in, const std::string& out, const std::string* sum, bool force);
 // `from`: the earlier build a patch SETUP.exe without the whole build is
@@ -43,3 +73,5 @@ void Info(CommandContext& c, const std::string& in);
 // `requireSigned`, an unsigned SETUP.exe fails too.
 void Verify(CommandContext& c, const std::string& setup, const std::string& game, const std::vector<std::string>& from,
             bool requireSigned);
+
+}  // namespace packer

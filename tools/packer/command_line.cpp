@@ -7,6 +7,8 @@
 #include "messages.h"
 #include "process_args.h"
 
+namespace packer {
+
 namespace {
 
 struct CommandForm {
@@ -146,3 +148,5 @@ std::string UsageOf(const std::string& command) {
     const CommandForm* form = Find(command);
     return form ? form->usage : packer_msg::kUsage;
 }
+
+}  // namespace packer

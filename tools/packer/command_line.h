@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace packer {
+
 struct CommandLine {
     enum class Action { kRun, kHelp, kVersion, kUsageError };
     Action action = Action::kUsageError;
@@ -27,3 +29,5 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args);
 
 // The usage of a command, or the whole usage for an empty or unknown one.
 std::string UsageOf(const std::string& command);
+
+}  // namespace packer

@@ -9,6 +9,8 @@
 #include "message_format.h"
 #include "messages.h"
 
+namespace packer {
+
 namespace {
 
 namespace m = packer_msg;
@@ -40,9 +42,9 @@ std::string Signed(std::int64_t n) { return n < 0 ? std::to_string(n) : Grouped(
 }  // namespace
 
 void RequireContainer(const std::uint8_t* head, std::size_t headSize, std::uint64_t size) {
-    const ContainerFit fit = FitAsContainer(head, headSize, size);
-    if (fit == ContainerFit::kNone) throw Exception(m::kNeither);
-    if (fit == ContainerFit::kContainer) return;
+    const publish::ContainerFit fit = publish::FitAsContainer(head, headSize, size);
+    if (fit == publish::ContainerFit::kNone) throw Exception(m::kNeither);
+    if (fit == publish::ContainerFit::kContainer) return;
     const std::int32_t n = payload::Header::Read(head).tokenStreamLength;
     if (n < 0 || size < std::uint64_t(payload::kHeaderSize))
         throw Exception(FormatText(m::kContainerNegative, std::to_string(n)));
@@ -50,9 +52,9 @@ void RequireContainer(const std::uint8_t* head, std::size_t headSize, std::uint6
 }
 
 void ContainerInfo(CommandContext& c, const std::string& in, const ByteVector& head, std::uint64_t size) {
-    const ContainerFit fit = FitAsContainer(head.data(), head.size(), size);
-    if (fit == ContainerFit::kNone) throw Exception(m::kNeither);
-    const ContainerHeaderView view = ViewContainerHeader(head.data(), size);
+    const publish::ContainerFit fit = publish::FitAsContainer(head.data(), head.size(), size);
+    if (fit == publish::ContainerFit::kNone) throw Exception(m::kNeither);
+    const publish::ContainerHeaderView view = publish::ViewContainerHeader(head.data(), size);
     const std::int64_t n = view.header.tokenStreamLength, l = view.header.decodedLength;
     c.out << FormatText(m::kInfoContainer, in)
           << FormatText(m::kInfoSignature, Printable(view.header.signature[0]) + Printable(view.header.signature[1]))
@@ -65,6 +67,8 @@ void ContainerInfo(CommandContext& c, const std::string& in, const ByteVector& h
     if (const std::string reserved = NonZeroHex(view.zero); !reserved.empty())
         c.out << FormatText(m::kInfoReservedBytes, reserved);
     if (l < 0) c.out << m::kInfoNegativeLength;
-    if (fit == ContainerFit::kDamaged) RequireContainer(head.data(), head.size(), size);
+    if (fit == publish::ContainerFit::kDamaged) RequireContainer(head.data(), head.size(), size);
     if (view.trailing > 0) c.out << FormatText(m::kInfoTrailingBytes, Grouped(view.trailing));
 }
+
+}  // namespace packer

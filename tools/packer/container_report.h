@@ -10,6 +10,8 @@
 #include "command_context.h"
 #include "file_system.h"
 
+namespace packer {
+
 // Refuses a file of `size` bytes starting with head[0, headSize) that is
 // not a container: "is neither a container nor a SETUP.exe", or what is
 // damaged in one that carries the packer's marks.
@@ -20,3 +22,5 @@ void RequireContainer(const std::uint8_t* head, std::size_t headSize, std::uint6
 // are not zero, a negative decoded length, bytes after the token stream).
 // A damaged container is refused after its header is shown.
 void ContainerInfo(CommandContext& c, const std::string& in, const ByteVector& head, std::uint64_t size);
+
+}  // namespace packer

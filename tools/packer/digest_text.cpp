@@ -3,7 +3,9 @@
 
 #include <cstdio>
 
-std::string HexDigest(const Sha256Digest& digest) {
+namespace packer {
+
+std::string HexDigest(const publish::Sha256Digest& digest) {
     static constexpr char kDigits[] = "0123456789abcdef";
     std::string text;
     text.reserve(digest.size() * 2);
@@ -19,3 +21,5 @@ std::string CrcText(std::uint32_t crc) {
     std::snprintf(text, sizeof text, "%08x", crc);
     return text;
 }
+
+}  // namespace packer

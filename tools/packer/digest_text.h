@@ -8,5 +8,9 @@
 
 #include "build_digest.h"
 
-std::string HexDigest(const Sha256Digest& digest);
+namespace packer {
+
+std::string HexDigest(const publish::Sha256Digest& digest);
 std::string CrcText(std::uint32_t crc);
+
+}  // namespace packer

@@ -3,16 +3,20 @@
 
 #include "messages.h"
 
-const char* KindName(FileKind kind) {
+namespace packer {
+
+const char* KindName(publish::FileKind kind) {
     switch (kind) {
-    case FileKind::kContainer:
+    case publish::FileKind::kContainer:
         return packer_msg::kKindContainer;
-    case FileKind::kSetup:
+    case publish::FileKind::kSetup:
         return packer_msg::kKindSetup;
-    case FileKind::kProgram:
+    case publish::FileKind::kProgram:
         return packer_msg::kKindProgram;
-    case FileKind::kOther:
+    case publish::FileKind::kOther:
         break;
     }
     return "";
 }
+
+}  // namespace packer

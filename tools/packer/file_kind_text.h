@@ -4,5 +4,9 @@
 
 #include "file_kind.h"
 
+namespace packer {
+
 // The kind's name in messages ("a container"); kOther has none (empty).
-const char* KindName(FileKind kind);
+const char* KindName(publish::FileKind kind);
+
+}  // namespace packer

@@ -20,11 +20,13 @@
 #include "setup_contents.h"
 #include "setup_file.h"
 
+namespace packer {
+
 namespace {
 
 namespace m = packer_msg;
 
-// Whether the signature still matches the file, and the kit version: the
+// Whether the signature verifies and still matches the file, and the kit version: the
 // lines every SETUP.exe's and stub's report ends with.
 std::string SignedAndKit(const ByteVector& image, const SetupContents& contents) {
     const SignatureCheck check = CheckSignature(image);
@@ -33,14 +35,18 @@ std::string SignedAndKit(const ByteVector& image, const SetupContents& contents)
     case SignatureState::kUnsigned:
         text = m::kInfoUnsigned;
         break;
-    case SignatureState::kMatches:
-        text = FormatText(m::kInfoSignedMatches, check.algorithm);
+    case SignatureState::kVerifies:
+        text = FormatText(check.issuerChecked ? m::kInfoSignedVerifies : m::kInfoSignedVerifiesNoIssuer,
+                          check.algorithm, check.key);
+        break;
+    case SignatureState::kDoesNotVerify:
+        text = FormatText(m::kInfoSignedFails, check.detail);
         break;
     case SignatureState::kChanged:
-        text = FormatText(m::kInfoSignedChanged, check.algorithm);
+        text = FormatText(m::kInfoSignedChanged, check.algorithm, check.key);
         break;
     case SignatureState::kOtherAlgorithm:
-        text = FormatText(m::kInfoSignedOtherDigest, check.algorithm);
+        text = FormatText(m::kInfoSignedOtherAlgorithm, check.detail);
         break;
     case SignatureState::kMalformed:
         text = FormatText(m::kInfoSignedMalformed, check.detail);
@@ -73,9 +79,9 @@ std::string Heading(const Template<3>& pattern, const std::string& in, const Byt
 
 void PatchSetupInfo(CommandContext& c, const std::string& in, const ByteVector& image, const SetupContents& contents) {
     payload::PatchSet set;
-    RequireIntactPayload(ReadCarriedPatchSet(contents, set));
-    DigestStream discard;
-    BuildDigest build;
+    RequireIntactPayload(publish::ReadCarriedPatchSet(contents, set));
+    publish::DigestStream discard;
+    publish::BuildDigest build;
     RequireIntactPayload(PatchTarget(contents, set, discard, build));
     const std::string bases = Counted(set.bases.size(), m::kEarlierBuild, m::kEarlierBuilds);
     c.out << Heading(m::kInfoSetup, in, image, contents) << FormatText(m::kInfoBuild, Grouped(build.size))
@@ -85,7 +91,7 @@ void PatchSetupInfo(CommandContext& c, const std::string& in, const ByteVector& 
                         Grouped(contents.patchSet.size()));
     for (std::size_t i = 0; i < set.bases.size(); ++i)
         c.out << FormatText(m::kInfoBase, LabelNumber(i + 1, m::kBaseLabel), Grouped(set.bases[i].identity.size),
-                            Grouped(set.bases[i].patchSize), HexDigest(Sha256Of(set.bases[i].identity)));
+                            Grouped(set.bases[i].patchSize), HexDigest(publish::Sha256Of(set.bases[i].identity)));
     if (contents.hasContainer)
         c.out << FormatText(m::kInfoCarried, Grouped(contents.container.size()),
                             Percent(double(contents.container.size()), double(build.size)));
@@ -100,8 +106,8 @@ void SetupInfo(CommandContext& c, const std::string& in, const ByteVector& image
         return void(c.out << Heading(m::kInfoStub, in, image, contents) << m::kInfoNoPayload
                           << SignedAndKit(image, contents));
     if (contents.hasPatchSet) return PatchSetupInfo(c, in, image, contents);
-    DigestStream discard;
-    BuildDigest build;
+    publish::DigestStream discard;
+    publish::BuildDigest build;
     RequireIntactPayload(DecodeCarried(contents, discard, build));
     c.out << Heading(m::kInfoSetup, in, image, contents) << FormatText(m::kInfoBuild, Grouped(build.size))
           << FormatText(m::kInfoCrcChecked, CrcText(build.crc32)) << FormatText(m::kInfoSha256, HexDigest(build.sha256))
@@ -113,19 +119,23 @@ void SetupInfo(CommandContext& c, const std::string& in, const ByteVector& image
 }  // namespace
 
 void Info(CommandContext& c, const std::string& in) {
-    c.file = in;
-    if (IdentifyFile(in).directory) throw Exception(m::kDirectory);
-    InputFile input(in);
-    ByteVector head(payload::kHeaderSize);
-    head.resize(input.Read(head.data(), head.size()));
-    input.Check();
-    if (!MayBeProgram(head)) {
-        const std::uint64_t size = input.Regular() ? input.Size() : ReadToEnd(input, RequirePackableSize, head).size();
-        return ContainerInfo(c, in, head, size);
-    }
-    const ByteVector image = ReadToEnd(input, RequirePackableSize, head);
-    // Without PE headers, a container whose signature happens to be the DOS
-    // header's, or nothing the packer reads.
-    if (!HasPeHeaders(image)) return ContainerInfo(c, in, head, image.size());
-    SetupInfo(c, in, image);
+    AboutFile(in, [&] {
+        if (IdentifyFile(in).directory) throw Exception(m::kDirectory);
+        InputFile input(in);
+        ByteVector head(payload::kHeaderSize);
+        head.resize(input.Read(head.data(), head.size()));
+        input.Check();
+        if (!publish::MayBeProgram(head)) {
+            const std::uint64_t size =
+                input.Regular() ? input.Size() : ReadToEnd(input, RequirePackableSize, head).size();
+            return ContainerInfo(c, in, head, size);
+        }
+        const ByteVector image = ReadToEnd(input, RequirePackableSize, head);
+        // Without PE headers, a container whose signature happens to be the
+        // DOS header's, or nothing the packer reads.
+        if (!HasPeHeaders(image)) return ContainerInfo(c, in, head, image.size());
+        SetupInfo(c, in, image);
+    });
 }
+
+}  // namespace packer

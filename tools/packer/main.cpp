@@ -8,5 +8,5 @@
 
 int main(int argc, char** argv) {
     InstallInterruptHandlers();
-    return RunPacker(ProcessArguments(argc, argv), StandardOutput(), StandardError(), ErrorOutputIsTerminal());
+    return packer::RunPacker(ProcessArguments(argc, argv), StandardOutput(), StandardError(), ErrorOutputIsTerminal());
 }

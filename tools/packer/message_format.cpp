@@ -4,18 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 
-std::string FillSlots(const char* pattern, std::initializer_list<std::string_view> args) {
-    const std::string text(pattern);
-    std::string filled;
-    std::size_t from = 0;
-    for (const std::string_view arg : args) {
-        const std::size_t at = text.find("%s", from);
-        if (at == std::string::npos) break;
-        filled.append(text, from, at - from).append(arg);
-        from = at + 2;
-    }
-    return filled.append(text, from, std::string::npos);
-}
+namespace packer {
 
 std::string Grouped(std::uint64_t n) {
     const std::string digits = std::to_string(n);
@@ -43,3 +32,5 @@ std::string LabelNumber(std::size_t number, const std::string& word) {
     text.resize(std::max(text.size() + 1, kColumn - word.size()), ' ');
     return text;
 }
+
+}  // namespace packer

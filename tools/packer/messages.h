@@ -21,15 +21,15 @@ inline constexpr const char* kUsageUnpack =
     "  the whole build rebuilds it from OLD, one of the builds it patches from.\n";
 inline constexpr const char* kUsageInfo =
     "usage: packer info FILE\n"
-    "  Shows what the container, SETUP.exe or SETUP stub FILE holds, and whether its signature still\n"
-    "  matches it.\n";
+    "  Shows what the container, SETUP.exe or SETUP stub FILE holds, and whether its signature verifies\n"
+    "  and still matches it.\n";
 inline constexpr const char* kUsageVerify =
     "usage: packer verify SETUP.exe GAME.EXE [--from OLD]... [--signed]\n"
     "  Exits 0 when SETUP.exe (or a container) carries exactly GAME.EXE and may ship, 1 otherwise. A patch\n"
     "  SETUP.exe's patches are each checked against their SHA-256; each --from OLD is updated as SETUP.exe\n"
     "  would update it (a base's patch applied, any other file given the whole build when carried) and\n"
-    "  must give GAME.EXE. A signed SETUP.exe must still match its well-formed signature (the certificate\n"
-    "  is not checked); --signed fails an unsigned one too.\n";
+    "  must give GAME.EXE. A signed SETUP.exe's signature must verify and still match it (trust in its\n"
+    "  certificate is the signing tool's to check); --signed fails an unsigned one too.\n";
 // "%s": the most lines a banner shows.
 inline constexpr Template<1> kUsageSetup{
     "usage: packer setup PAYLOAD OUT [--from OLD]... [--full] [--stub STUB] [--banner FILE] [--force]\n"
@@ -150,7 +150,8 @@ inline constexpr const char* kContainerNotSigned =
     "is a container, which is never signed (--signed checks a SETUP.exe)";
 inline constexpr Template<1> kSignatureChanged{
     "was changed after signing: its Authenticode signature (%s) no longer matches it"};
-inline constexpr Template<1> kSignatureUncheckable{"is signed with a digest algorithm that cannot be checked (%s)"};
+inline constexpr Template<1> kSignatureUncheckable{"is signed with an algorithm that cannot be checked (%s)"};
+inline constexpr Template<1> kSignatureFails{"has an Authenticode signature that does not verify: %s"};
 inline constexpr Template<1> kSignatureMalformed{"has a malformed Authenticode signature: %s"};
 
 // What is wrong with a banner file (setup --banner) or a carried BANNER
@@ -219,14 +220,21 @@ inline constexpr Template<1> kEarlierBuilds{"%s earlier builds"};
 inline constexpr Template<4> kInfoBase{"base %s%s bytes  patch %s bytes  sha256 %s\n"};
 inline constexpr Template<2> kInfoCarried{"container     %s bytes, %s (container / decoded)\n"};
 inline constexpr const char* kInfoNoContainer = "container     none (patches only: any other file is refused)\n";
-// The signature: whether the digest it records is still the file's.
+// The signature: whether it verifies and the digest it records is still
+// the file's. "%s, %s": the digest and the signer's key ("SHA-256",
+// "RSA-2048").
 inline constexpr const char* kInfoUnsigned = "signed        no\n";
-inline constexpr Template<1> kInfoSignedMatches{
-    "signed        yes (Authenticode, %s): the signature matches the file (certificate not checked)\n"};
-inline constexpr Template<1> kInfoSignedChanged{
-    "signed        yes (Authenticode, %s), but the file was changed after signing\n"};
-inline constexpr Template<1> kInfoSignedOtherDigest{
-    "signed        yes (Authenticode), cannot check: digest algorithm %s\n"};
+inline constexpr Template<2> kInfoSignedVerifies{
+    "signed        yes (Authenticode, %s, %s): the signature verifies, and its certificate by its issuer's "
+    "(trust not checked)\n"};
+inline constexpr Template<2> kInfoSignedVerifiesNoIssuer{
+    "signed        yes (Authenticode, %s, %s): the signature verifies (its issuer's certificate is not in the "
+    "file; trust not checked)\n"};
+inline constexpr Template<1> kInfoSignedFails{
+    "signed        yes (Authenticode), but the signature does not verify: %s\n"};
+inline constexpr Template<2> kInfoSignedChanged{
+    "signed        yes (Authenticode, %s, %s), but the file was changed after signing\n"};
+inline constexpr Template<1> kInfoSignedOtherAlgorithm{"signed        yes (Authenticode), cannot check: %s\n"};
 inline constexpr Template<1> kInfoSignedMalformed{
     "signed        yes (Authenticode), but the signature is malformed: %s\n"};
 inline constexpr Template<1> kInfoKit{"kit version   %s\n"};
@@ -268,9 +276,14 @@ inline constexpr Template<1> kVerifiedUnchecked{
 inline constexpr Template<2> kVerifiedWholeForOther{
     "  %s is none of its bases: the whole build it carries gives exactly %s\n"};
 inline constexpr Template<2> kVerifiedWholeForAny{"  %s is replaced by the whole build: exactly %s\n"};
-// A signed SETUP.exe whose signature still matches it.
-inline constexpr Template<1> kVerifiedSigned{
-    "  signature    matches the file (Authenticode, %s; well-formed; certificate not checked)\n"};
+// A signed SETUP.exe whose signature verifies and still matches it, with
+// its issuer's certificate in the file or without.
+inline constexpr Template<2> kVerifiedSigned{
+    "  signature    verifies and matches the file (Authenticode, %s, %s; its certificate signed by its "
+    "issuer's; trust not checked)\n"};
+inline constexpr Template<2> kVerifiedSignedNoIssuer{
+    "  signature    verifies and matches the file (Authenticode, %s, %s; its issuer's certificate not in the "
+    "file; trust not checked)\n"};
 inline constexpr Template<2> kCarriedLine{"  carried      %s bytes  sha256 %s\n"};
 inline constexpr Template<2> kGivenLine{"  given        %s bytes  sha256 %s\n"};
 // The one line of pack and unpack.

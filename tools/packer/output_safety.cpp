@@ -9,6 +9,8 @@
 #include "message_format.h"
 #include "messages.h"
 
+namespace packer {
+
 namespace {
 
 constexpr std::size_t kStartRead = 4096;
@@ -33,47 +35,46 @@ bool SameFile(const Named& a, const Named& b) {
 
 // The kind of an existing file: its start is read, and the whole of it
 // when it may be a program. Throws FileError.
-FileKind KindOfFile(const std::string& path) {
+publish::FileKind KindOfFile(const std::string& path) {
     InputFile file(path);
     ByteVector start(kStartRead);
     start.resize(file.Read(start.data(), start.size()));
     file.Check();
-    if (MayBeProgram(start)) return KindOf(ReadToEnd(file, RequirePackableSize, std::move(start)));
-    return KindOfStart(start.data(), start.size(), file.Regular() ? file.Size() : start.size());
+    if (publish::MayBeProgram(start)) return publish::KindOf(ReadToEnd(file, RequirePackableSize, std::move(start)));
+    return publish::KindOfStart(start.data(), start.size(), file.Regular() ? file.Size() : start.size());
 }
 
 }  // namespace
 
 Named Identify(const std::string& path) { return {path, IdentifyFile(path)}; }
 
-void RequireDistinct(CommandContext& c, const std::vector<Named>& inputs, const std::vector<Named>& outputs) {
-    for (const Named& in : inputs) {
-        c.file = in.path;
-        if (in.id.directory) throw Exception(packer_msg::kDirectory);
-    }
+void RequireDistinct(const std::vector<Named>& inputs, const std::vector<Named>& outputs) {
+    for (const Named& in : inputs)
+        if (in.id.directory) throw FileFailure(in.path, packer_msg::kDirectory);
     for (std::size_t i = 0; i < outputs.size(); ++i) {
         const Named& out = outputs[i];
-        c.file = out.path;
-        if (out.id.exists && !out.id.regular) throw Exception(packer_msg::kNotRegularOutput);
+        if (out.id.exists && !out.id.regular) throw FileFailure(out.path, packer_msg::kNotRegularOutput);
         if (!out.id.exists && !ParentOf(out.path).directory)
-            throw Exception(FormatText(packer_msg::kFolderMissing, FolderOf(out.path)));
+            throw FileFailure(out.path, FormatText(packer_msg::kFolderMissing, FolderOf(out.path)));
         for (const Named& in : inputs)
-            if (SameFile(out, in)) throw Exception(FormatText(packer_msg::kSameFile, in.path));
+            if (SameFile(out, in)) throw FileFailure(out.path, FormatText(packer_msg::kSameFile, in.path));
         for (std::size_t j = 0; j < i; ++j)
-            if (SameFile(out, outputs[j])) throw Exception(FormatText(packer_msg::kSameFile, outputs[j].path));
+            if (SameFile(out, outputs[j]))
+                throw FileFailure(out.path, FormatText(packer_msg::kSameFile, outputs[j].path));
     }
 }
 
-void RequireReplaceable(CommandContext& c, const std::string& path, bool force, std::vector<FileKind> replaced,
+void RequireReplaceable(const std::string& path, bool force, std::vector<publish::FileKind> replaced,
                         const char* writes) {
     const FileIdentity id = IdentifyFile(path);
     if (force || !id.exists || !id.regular) return;
-    c.file = path;
-    if (id.readOnly) throw Exception(packer_msg::kOutputReadOnly);
-    const FileKind kind = KindOfFile(path);
-    for (FileKind k : replaced)
+    if (id.readOnly) throw FileFailure(path, packer_msg::kOutputReadOnly);
+    const publish::FileKind kind = AboutFile(path, [&] { return KindOfFile(path); });
+    for (publish::FileKind k : replaced)
         if (k == kind) return;
-    if (kind == FileKind::kProgram) throw Exception(packer_msg::kOutputIsProgram);
-    if (kind == FileKind::kOther) throw Exception(FormatText(packer_msg::kOutputIsNot, writes));
-    throw Exception(FormatText(packer_msg::kOutputExists, KindName(kind)));
+    if (kind == publish::FileKind::kProgram) throw FileFailure(path, packer_msg::kOutputIsProgram);
+    if (kind == publish::FileKind::kOther) throw FileFailure(path, FormatText(packer_msg::kOutputIsNot, writes));
+    throw FileFailure(path, FormatText(packer_msg::kOutputExists, KindName(kind)));
 }
+
+}  // namespace packer

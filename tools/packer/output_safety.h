@@ -13,6 +13,8 @@
 #include "file_kind.h"
 #include "file_system.h"
 
+namespace packer {
+
 // A path given on the command line with the file it names.
 struct Named {
     std::string path;
@@ -23,12 +25,14 @@ Named Identify(const std::string& path);
 
 // Refuses, before anything is written, an input that is a folder, an output
 // that is not a regular file or whose folder does not exist, and any output
-// that is an input or another output. A failure names its file in `c`.
-void RequireDistinct(CommandContext& c, const std::vector<Named>& inputs, const std::vector<Named>& outputs);
+// that is an input or another output. A failure names its file.
+void RequireDistinct(const std::vector<Named>& inputs, const std::vector<Named>& outputs);
 
 // Refuses to replace an existing output that is read-only or of none of the
 // `replaced` kinds, unless `force`. `writes` names what the command writes
 // there ("a SETUP.exe"), for an existing file of no kind (FileKind::kOther)
 // that it refuses.
-void RequireReplaceable(CommandContext& c, const std::string& path, bool force, std::vector<FileKind> replaced,
+void RequireReplaceable(const std::string& path, bool force, std::vector<publish::FileKind> replaced,
                         const char* writes);
+
+}  // namespace packer

@@ -2,30 +2,34 @@
 // record into SUMFILE. Ends with one line: the container and its size.
 #include "command_context.h"
 #include "command_output.h"
-#include "encoder.h"
 #include "message_format.h"
 #include "messages.h"
 #include "output_safety.h"
 #include "progress.h"
+#include "setup_recipe.h"
+
+namespace packer {
 
 void Pack(CommandContext& c, const std::string& in, const std::string& out, const std::string* sum, bool force) {
     std::vector<Named> outputs = {Identify(out)};
     if (sum) outputs.push_back(Identify(*sum));
-    RequireDistinct(c, {Identify(in)}, outputs);
-    RequireReplaceable(c, out, force, {FileKind::kContainer, FileKind::kOther}, packer_msg::kKindContainer);
-    if (sum) RequireReplaceable(c, *sum, force, {FileKind::kOther}, packer_msg::kKindRecord);
-    c.file = in;
-    const ByteVector data = ReadShowingProgress(c, in, RequirePackableSize);
-    if (data.empty()) throw Exception(packer_msg::kEmptyInput);
-    const ByteVector container = PackContainer(data.data(), data.size(), PackLines(c, in));
+    RequireDistinct({Identify(in)}, outputs);
+    RequireReplaceable(out, force, {publish::FileKind::kContainer, publish::FileKind::kOther},
+                       packer_msg::kKindContainer);
+    if (sum) RequireReplaceable(*sum, force, {publish::FileKind::kOther}, packer_msg::kKindRecord);
+    const ByteVector data = AboutFile(in, [&] { return ReadShowingProgress(c, in, RequirePackableSize); });
+    if (data.empty()) throw FileFailure(in, packer_msg::kEmptyInput);
+    const publish::PackedBuild packed = AboutFile(in, [&] { return publish::PackBuild(data, PackLines(c, in)); });
+    const ByteVector& container = packed.container;
     c.progress.End();
     if (!sum) {
         WriteOutputs(c, {{out, container}});
         c.out << FormatText(packer_msg::kPackSummary, out, Grouped(container.size()), in, Grouped(data.size()));
         return;
     }
-    const auto record = MakeChecksumRecord(data.data(), data.size());
-    WriteOutputs(c, {{out, container}, {*sum, ByteVector(record.begin(), record.end())}});
+    WriteOutputs(c, {{out, container}, {*sum, packed.record}});
     c.out << FormatText(packer_msg::kPackSummaryChecksum, out, Grouped(container.size()), in, Grouped(data.size()),
                         *sum);
 }
+
+}  // namespace packer

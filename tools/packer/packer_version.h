@@ -3,4 +3,8 @@
 // (cmake/release_version.cmake).
 #pragma once
 
+namespace packer {
+
 inline constexpr const char* kPackerVersion = UPDATER_KIT_VERSION;
+
+}  // namespace packer

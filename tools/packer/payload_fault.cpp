@@ -6,6 +6,8 @@
 #include "messages.h"
 #include "payload_checksum.h"
 
+namespace packer {
+
 namespace m = packer_msg;
 using payload::PayloadResult;
 
@@ -43,3 +45,5 @@ void RequireIntactPayload(const payload::PayloadVerdict& verdict) {
     const std::string why = PayloadFaultText(verdict);
     if (!why.empty()) throw Exception(FormatText(m::kPayloadDamaged, why));
 }
+
+}  // namespace packer

@@ -7,6 +7,8 @@
 
 #include "payload_result.h"
 
+namespace packer {
+
 // The reason the verdict gives ("its patch set (EXEPATCH) is malformed"),
 // empty for kIntact and kUnknownBase (which is no damage).
 std::string PayloadFaultText(const payload::PayloadVerdict& verdict);
@@ -15,3 +17,5 @@ std::string PayloadFaultText(const payload::PayloadVerdict& verdict);
 // verdict is kIntact or kUnknownBase.
 void RequireIntactPayload(const payload::PayloadVerdict& verdict);
 inline void RequireIntactPayload(payload::PayloadResult result) { RequireIntactPayload({result, 0}); }
+
+}  // namespace packer

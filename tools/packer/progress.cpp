@@ -8,6 +8,8 @@
 #include "message_format.h"
 #include "messages.h"
 
+namespace packer {
+
 namespace {
 
 const char* PackStepName(PackStep step) {
@@ -80,9 +82,11 @@ ProgressFn PackLines(CommandContext& c, const std::string& in) {
     return [lines](PackStep step, double done) { lines->Report(step, done); };
 }
 
-BaseProgressFn PatchLines(CommandContext& c, const std::vector<std::string>& from) {
+publish::BaseProgressFn PatchLines(CommandContext& c, const std::vector<std::string>& from) {
     auto lines = std::make_shared<std::vector<StepLines<PatchStep>>>();
     for (const std::string& path : from)
         lines->emplace_back(c.progress, FormatText(packer_msg::kPatchingLabel, ShortPath(path)), PatchStepName);
     return [lines](std::size_t base, PatchStep step, double done) { (*lines)[base].Report(step, done); };
 }
+
+}  // namespace packer

@@ -11,6 +11,8 @@
 #include "file_system.h"
 #include "patch_set_making.h"
 
+namespace packer {
+
 // The whole input `path`, read to its end (ReadWholeFile).
 ByteVector ReadShowingProgress(CommandContext& c, const std::string& path, SizeCheck check);
 
@@ -21,4 +23,6 @@ ProgressFn PackLines(CommandContext& c, const std::string& in);
 
 // The lines of patching from each of `from` (the bases' paths, in the
 // order given to MakePatchSet), ended as above.
-BaseProgressFn PatchLines(CommandContext& c, const std::vector<std::string>& from);
+publish::BaseProgressFn PatchLines(CommandContext& c, const std::vector<std::string>& from);
+
+}  // namespace packer

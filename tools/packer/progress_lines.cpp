@@ -8,6 +8,8 @@
 #include "message_format.h"
 #include "messages.h"
 
+namespace packer {
+
 ProgressLines::ProgressLines(std::ostream& err, bool enabled, Clock::duration quiet,
                              std::function<Clock::time_point()> now)
     : err_(err), enabled_(enabled), quiet_(quiet), now_(std::move(now)), start_(now_()) {}
@@ -88,3 +90,5 @@ std::string ShortPath(const std::string& path) {
     while (from < path.size() && (std::uint8_t(path[from]) & 0xC0) == 0x80) ++from;  // inside a character
     return more + path.substr(from);
 }
+
+}  // namespace packer

@@ -14,6 +14,8 @@
 #include <ostream>
 #include <string>
 
+namespace packer {
+
 class ProgressLines {
 public:
     using Clock = std::chrono::steady_clock;
@@ -60,3 +62,5 @@ private:
 // The end of `path` that fits a progress line (at most 40 bytes, "..."
 // standing for what is left out), cut between characters.
 std::string ShortPath(const std::string& path);
+
+}  // namespace packer

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstdint>
 
+namespace packer {
+
 std::size_t ResumedInput::Read(void* buffer, std::size_t count) {
     const std::size_t fromStart = std::min(count, start_.size() - at_);
     std::copy(start_.begin() + std::ptrdiff_t(at_), start_.begin() + std::ptrdiff_t(at_ + fromStart),
@@ -12,3 +14,5 @@ std::size_t ResumedInput::Read(void* buffer, std::size_t count) {
     return fromStart +
            (count > fromStart ? rest_.Read(static_cast<std::uint8_t*>(buffer) + fromStart, count - fromStart) : 0);
 }
+
+}  // namespace packer

@@ -7,6 +7,8 @@
 #include "file_system.h"
 #include "stream.h"
 
+namespace packer {
+
 class ResumedInput : public TStream {
 public:
     ResumedInput(ByteVector start, InputFile& rest) : start_(std::move(start)), rest_(rest) {}
@@ -18,3 +20,5 @@ private:
     std::size_t at_ = 0;
     InputFile& rest_;
 };
+
+}  // namespace packer

@@ -8,17 +8,18 @@
 #include "build_digest.h"
 #include "command_context.h"
 #include "command_output.h"
-#include "encoder.h"
 #include "file_kind_text.h"
 #include "message_format.h"
 #include "messages.h"
 #include "os_error.h"
 #include "output_safety.h"
 #include "patch_format.h"
-#include "patch_set_making.h"
 #include "progress.h"
 #include "setup_image.h"
+#include "setup_recipe.h"
 #include "setup_summary.h"
+
+namespace packer {
 
 namespace {
 
@@ -27,38 +28,39 @@ namespace {
 // the refusals.
 void RequireGameBuild(const ByteVector& data, const char* empty, const Template<1>& isOther) {
     if (data.empty()) throw Exception(empty);
-    if (const FileKind kind = KindOf(data); kind == FileKind::kSetup || kind == FileKind::kContainer)
+    if (const publish::FileKind kind = publish::KindOf(data);
+        kind == publish::FileKind::kSetup || kind == publish::FileKind::kContainer)
         throw Exception(FormatText(isOther, KindName(kind)));
     if (!IsWindowsProgram(data))
         throw Exception(HasPeHeaders(data) ? packer_msg::kNotProgram : packer_msg::kNotExecutable);
 }
 
-Exception BuildTooLarge() {
+std::string BuildTooLarge() {
     static_assert(patchfmt::kMaxSize % (1u << 30) == 0, "the limit is told in whole GiB");
-    return Exception(FormatText(packer_msg::kBuildTooLarge, std::to_string(patchfmt::kMaxSize >> 30)));
+    return FormatText(packer_msg::kBuildTooLarge, std::to_string(patchfmt::kMaxSize >> 30));
 }
 
 // The earlier builds a patch SETUP.exe patches from, read and refused
 // before anything is written: each a game build of its own.
 std::vector<ByteVector> ReadBases(CommandContext& c, const std::string& payload, const ByteVector& fresh,
                                   const std::vector<std::string>& from) {
-    if (!from.empty() && fresh.size() > patchfmt::kMaxSize) throw BuildTooLarge();
+    if (!from.empty() && fresh.size() > patchfmt::kMaxSize) throw FileFailure(payload, BuildTooLarge());
     std::vector<ByteVector> bases;
     for (const std::string& path : from) {
-        c.file = path;
-        ByteVector old = ReadShowingProgress(c, path, RequirePackableSize);
-        RequireGameBuild(old, packer_msg::kEmptyBase, packer_msg::kBaseIsOther);
-        if (old.size() > patchfmt::kMaxSize) throw BuildTooLarge();
-        if (old == fresh) throw Exception(FormatText(packer_msg::kBaseIsNew, payload));
-        for (std::size_t i = 0; i < bases.size(); ++i)
-            if (old == bases[i]) throw Exception(FormatText(packer_msg::kBaseTwice, from[i]));
-        bases.push_back(std::move(old));
+        bases.push_back(AboutFile(path, [&] {
+            ByteVector old = ReadShowingProgress(c, path, RequirePackableSize);
+            RequireGameBuild(old, packer_msg::kEmptyBase, packer_msg::kBaseIsOther);
+            if (old.size() > patchfmt::kMaxSize) throw Exception(BuildTooLarge());
+            if (old == fresh) throw Exception(FormatText(packer_msg::kBaseIsNew, payload));
+            for (std::size_t i = 0; i < bases.size(); ++i)
+                if (old == bases[i]) throw Exception(FormatText(packer_msg::kBaseTwice, from[i]));
+            return old;
+        }));
     }
     return bases;
 }
 
-ByteVector ReadStub(CommandContext& c, const std::string& stub, bool defaultStub) {
-    c.file = stub;
+ByteVector ReadStub(const std::string& stub, bool defaultStub) {
     try {
         return ReadWholeFile(stub, RequirePackableSize);
     } catch (const FileError& e) {
@@ -74,32 +76,37 @@ void Setup(CommandContext& c, const std::string& payload, const std::string& out
     std::vector<Named> inputs = {Identify(payload), Identify(stub)};
     for (const std::string& base : from) inputs.push_back(Identify(base));
     if (!banner.empty()) inputs.push_back(Identify(banner));
-    RequireDistinct(c, inputs, {Identify(out)});
-    c.file = payload;
-    const ByteVector data = ReadShowingProgress(c, payload, RequirePackableSize);
-    RequireGameBuild(data, packer_msg::kEmptyInput, packer_msg::kPayloadIsOther);
+    RequireDistinct(inputs, {Identify(out)});
+    const ByteVector data = AboutFile(payload, [&] {
+        ByteVector read = ReadShowingProgress(c, payload, RequirePackableSize);
+        RequireGameBuild(read, packer_msg::kEmptyInput, packer_msg::kPayloadIsOther);
+        return read;
+    });
     std::vector<ByteVector> bases = ReadBases(c, payload, data, from);
     const std::size_t baseCount = bases.size();
-    c.file = banner;
-    const ByteVector bannerLines =
-        banner.empty() ? ByteVector() : BannerResourceOf(ReadWholeFile(banner, RequirePackableSize));
-    const ByteVector* carriedBanner = banner.empty() ? nullptr : &bannerLines;
-    const ByteVector stubImage = ReadStub(c, stub, defaultStub);
-    MakeSetupImage(stubImage, {}, {});  // a stub that cannot serve fails before the packing
-    RequireReplaceable(c, out, force, {FileKind::kSetup}, packer_msg::kKindSetup);
-    c.file = payload;
-    const bool whole = baseCount == 0 || full;
-    const ByteVector container = whole ? PackContainer(data.data(), data.size(), PackLines(c, payload)) : ByteVector();
-    c.progress.End();
-    // The bases go to the encoder, which frees each when it is done with it.
-    const ByteVector set = baseCount == 0 ? ByteVector() : MakePatchSet(data, std::move(bases), PatchLines(c, from));
-    c.progress.End();
-    const auto record = MakeChecksumRecord(data.data(), data.size());
-    const ByteVector recordBytes(record.begin(), record.end());
-    c.file = stub;
-    const ByteVector image =
-        baseCount == 0 ? MakeSetupImage(stubImage, container, recordBytes, carriedBanner)
-                       : MakePatchSetupImage(stubImage, set, recordBytes, whole ? &container : nullptr, carriedBanner);
+    const ByteVector bannerLines = banner.empty() ? ByteVector() : AboutFile(banner, [&] {
+        return BannerResourceOf(ReadWholeFile(banner, RequirePackableSize));
+    });
+    const ByteVector stubImage = AboutFile(stub, [&] {
+        ByteVector image = ReadStub(stub, defaultStub);
+        MakeSetupImage(image, {}, {});  // a stub that cannot serve fails before the packing
+        return image;
+    });
+    RequireReplaceable(out, force, {publish::FileKind::kSetup}, packer_msg::kKindSetup);
+    const publish::BuildDigest digest = publish::DigestOf(data);
+    publish::SetupRequest request{stubImage, data, std::move(bases), banner.empty() ? nullptr : &bannerLines, full, {}};
+    publish::SetupSteps steps{PackLines(c, payload), PatchLines(c, from), [&c] { c.progress.End(); }};
+    // The stub's failure to take the payload names the stub; any other, the build.
+    const publish::MadeSetup made = AboutFile(payload, [&] {
+        try {
+            return publish::MakeSetupExe(std::move(request), steps);
+        } catch (const publish::StubFailure& e) {
+            throw FileFailure(stub, e.Message());
+        }
+    });
+    const ByteVector& image = made.image;
     WriteOutputs(c, {{out, image}});
-    c.out << SetupSummary({out, payload, image.size(), DigestOf(data), baseCount, set.size(), container.size()});
+    c.out << SetupSummary({out, payload, image.size(), digest, baseCount, made.patchSetSize, made.containerSize});
 }
+
+}  // namespace packer

@@ -7,6 +7,8 @@
 #include "message_format.h"
 #include "messages.h"
 
+namespace packer {
+
 SetupContents ReadSetupOrStub(const ByteVector& image) {
     SetupContents contents;
     try {
@@ -14,13 +16,13 @@ SetupContents ReadSetupOrStub(const ByteVector& image) {
     } catch (const PeError& e) {
         throw Exception(FormatText(packer_msg::kNeitherBecause, e.Message()));
     }
-    switch (KindOfImage(image, contents)) {
-    case ImageKind::kSetup:
-    case ImageKind::kStub:
+    switch (publish::KindOfImage(image, contents)) {
+    case publish::ImageKind::kSetup:
+    case publish::ImageKind::kStub:
         return contents;
-    case ImageKind::kProgram:
+    case publish::ImageKind::kProgram:
         throw Exception(FormatText(packer_msg::kIsOtherProgram, packer_msg::kKindProgram));
-    case ImageKind::kDll:
+    case publish::ImageKind::kDll:
         break;
     }
     throw Exception(FormatText(packer_msg::kIsOtherProgram, packer_msg::kKindDll));
@@ -29,3 +31,5 @@ SetupContents ReadSetupOrStub(const ByteVector& image) {
 void RequirePayload(const SetupContents& contents) {
     if (!contents.HasPayload()) throw Exception(packer_msg::kIsStub);
 }
+
+}  // namespace packer

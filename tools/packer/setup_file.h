@@ -6,6 +6,8 @@
 #include "file_system.h"
 #include "setup_contents.h"
 
+namespace packer {
+
 // The contents of a SETUP.exe or a SETUP stub. Throws Exception: "is
 // neither a container nor a SETUP.exe: <why>" when the headers or
 // resources cannot be read, "is a Windows program (or a DLL or driver),
@@ -14,3 +16,5 @@ SetupContents ReadSetupOrStub(const ByteVector& image);
 
 // Refuses a SETUP stub, which carries no build.
 void RequirePayload(const SetupContents& contents);
+
+}  // namespace packer

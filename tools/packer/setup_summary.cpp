@@ -5,6 +5,8 @@
 #include "message_format.h"
 #include "messages.h"
 
+namespace packer {
+
 std::string SetupSummary(const SetupMade& made) {
     namespace m = packer_msg;
     const std::string size = Grouped(made.imageSize), built = Grouped(made.build.size), crc = CrcText(made.build.crc32),
@@ -18,3 +20,5 @@ std::string SetupSummary(const SetupMade& made) {
     return FormatText(m::kPatchSetupSummaryWhole, made.out, size, made.payload, built, crc, sha256, bases, patches,
                       container);
 }
+
+}  // namespace packer

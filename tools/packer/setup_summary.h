@@ -8,13 +8,17 @@
 
 #include "build_digest.h"
 
+namespace packer {
+
 struct SetupMade {
     std::string out, payload;       // the paths given
     std::size_t imageSize = 0;      // the SETUP.exe's
-    BuildDigest build;              // the game build's
+    publish::BuildDigest build;     // the game build's
     std::size_t bases = 0;          // earlier builds patched from; 0: none
     std::size_t patchSetSize = 0;   // with bases
     std::size_t containerSize = 0;  // 0: no whole build carried
 };
 
 std::string SetupSummary(const SetupMade& made);
+
+}  // namespace packer

@@ -2,8 +2,8 @@
 // build, and whether a release may ship it. A patch SETUP.exe names its new
 // build by its patch set and integrity record; each of its patches is
 // checked against the SHA-256 the set records of it, and the one for each
-// --from OLD is applied, as SETUP.exe would update OLD. A signed SETUP.exe
-// must still match its signature, which must be well-formed (authenticode.h);
+// --from OLD is applied, as SETUP.exe would update OLD. A signed SETUP.exe's
+// signature must verify and still match it (authenticode.h);
 // --signed makes an unsigned one fail too.
 #include "authenticode.h"
 #include "carried_build.h"
@@ -19,25 +19,29 @@
 #include "payload_format.h"
 #include "setup_file.h"
 
+namespace packer {
+
 namespace {
 
 namespace m = packer_msg;
 
-[[noreturn]] void OtherBuild(const std::string& game, const BuildDigest& carried, const BuildDigest& given) {
+[[noreturn]] void OtherBuild(const std::string& game, const publish::BuildDigest& carried,
+                             const publish::BuildDigest& given) {
     throw DetailedFailure(FormatText(m::kOtherBuild, game),
                           FormatText(m::kCarriedLine, Grouped(carried.size), HexDigest(carried.sha256)) +
                               FormatText(m::kGivenLine, Grouped(given.size), HexDigest(given.sha256)));
 }
 
-std::string Verified(const std::string& setup, const std::string& game, const BuildDigest& build) {
+std::string Verified(const std::string& setup, const std::string& game, const publish::BuildDigest& build) {
     return FormatText(m::kVerified, setup, game, Grouped(build.size), HexDigest(build.sha256));
 }
 
 // A file given as GAME.EXE or --from: read whole, named in a failure.
-ByteVector ReadGiven(CommandContext& c, const std::string& path) {
-    c.file = path;
-    if (IdentifyFile(path).directory) throw Exception(m::kDirectory);
-    return ReadWholeFile(path, RequirePackableSize);
+ByteVector ReadGiven(const std::string& path) {
+    return AboutFile(path, [&] {
+        if (IdentifyFile(path).directory) throw Exception(m::kDirectory);
+        return ReadWholeFile(path, RequirePackableSize);
+    });
 }
 
 // A patch SETUP.exe: first what the file holds without any base (the set,
@@ -48,32 +52,31 @@ ByteVector ReadGiven(CommandContext& c, const std::string& path) {
 // record name must be GAME.EXE. A GAME.EXE that is the set's new build by
 // size and SHA-256 but not by the record's CRC-32 shows the record damaged,
 // as SETUP.exe finds it. One line per base says what was done with its
-// patch, and one per file that is none of them.
+// patch, and one per file that is none of them. A failure not about a file
+// given is the SETUP.exe's (the caller names it).
 void VerifyPatched(CommandContext& c, const std::string& setup, const std::string& game,
                    const std::vector<std::string>& from, const SetupContents& contents, const ByteVector& expected) {
     payload::PatchSet set;
-    RequireIntactPayload(ReadCarriedPatchSet(contents, set));
-    DigestStream compare(nullptr, &expected);
-    BuildDigest target;
+    RequireIntactPayload(publish::ReadCarriedPatchSet(contents, set));
+    publish::DigestStream compare(nullptr, &expected);
+    publish::BuildDigest target;
     RequireIntactPayload(PatchTarget(contents, set, compare, target));
-    const BuildDigest given = DigestOf(expected);
+    const publish::BuildDigest given = publish::DigestOf(expected);
     std::vector<const std::string*> appliedFrom(set.bases.size(), nullptr);
     std::vector<const std::string*> wholeFor;
     for (const std::string& path : from) {
-        const ByteVector old = ReadGiven(c, path);
-        const int base = BaseIndex(set, old);
+        const ByteVector old = ReadGiven(path);
+        const int base = publish::BaseIndex(set, old);
         if (base < 0) {
-            if (!contents.hasContainer) throw Exception(FormatText(m::kNotABase, setup));
+            if (!contents.hasContainer) throw FileFailure(path, FormatText(m::kNotABase, setup));
             wholeFor.push_back(&path);
             continue;
         }
-        c.file = setup;
         ByteVector rebuilt;
-        RequireIntactPayload(RebuildFromBase(set, contents, std::size_t(base), old, rebuilt));
-        if (rebuilt != expected) OtherBuild(game, DigestOf(rebuilt), given);
+        RequireIntactPayload(publish::RebuildFromBase(set, contents, std::size_t(base), old, rebuilt));
+        if (rebuilt != expected) OtherBuild(game, publish::DigestOf(rebuilt), given);
         appliedFrom[std::size_t(base)] = &path;
     }
-    c.file = setup;
     if (!given.SameBuild(target) || (contents.hasContainer && !compare.SameAsExpected()))
         OtherBuild(game, target, given);
     if (given.crc32 != target.crc32) RequireIntactPayload(payload::PayloadResult::kRecordOfOther);
@@ -92,32 +95,34 @@ void VerifyPatched(CommandContext& c, const std::string& setup, const std::strin
 // so each of `from` gets that build.
 void VerifyFull(CommandContext& c, const std::string& setup, const std::string& game,
                 const std::vector<std::string>& from, const SetupContents& contents, const ByteVector& expected) {
-    for (const std::string& path : from) ReadGiven(c, path);
-    c.file = setup;
-    DigestStream compare(nullptr, &expected);
-    BuildDigest carried;
+    for (const std::string& path : from) ReadGiven(path);
+    publish::DigestStream compare(nullptr, &expected);
+    publish::BuildDigest carried;
     RequireIntactPayload(DecodeCarried(contents, compare, carried));
-    if (!compare.SameAsExpected()) OtherBuild(game, carried, DigestOf(expected));
+    if (!compare.SameAsExpected()) OtherBuild(game, carried, publish::DigestOf(expected));
     c.out << Verified(setup, game, carried);
     for (const std::string& path : from) c.out << FormatText(m::kVerifiedWholeForAny, path, game);
 }
 
-// The release gate on the signature: a signed SETUP.exe must still match its
-// signature, which must be well-formed; with `requireSigned`, an unsigned
-// one fails too. A matching signature is told in one line.
+// The release gate on the signature: a signed SETUP.exe's signature must
+// verify and still match it; with `requireSigned`, an unsigned one fails
+// too. A signature that passes is told in one line.
 void VerifySignature(CommandContext& c, const ByteVector& image, bool requireSigned) {
     const SignatureCheck check = CheckSignature(image);
     switch (check.state) {
     case SignatureState::kUnsigned:
         if (requireSigned) throw Exception(m::kNotSigned);
         return;
-    case SignatureState::kMatches:
-        c.out << FormatText(m::kVerifiedSigned, check.algorithm);
+    case SignatureState::kVerifies:
+        c.out << FormatText(check.issuerChecked ? m::kVerifiedSigned : m::kVerifiedSignedNoIssuer, check.algorithm,
+                            check.key);
         return;
+    case SignatureState::kDoesNotVerify:
+        throw Exception(FormatText(m::kSignatureFails, check.detail));
     case SignatureState::kChanged:
         throw Exception(FormatText(m::kSignatureChanged, check.algorithm));
     case SignatureState::kOtherAlgorithm:
-        throw Exception(FormatText(m::kSignatureUncheckable, check.algorithm));
+        throw Exception(FormatText(m::kSignatureUncheckable, check.detail));
     case SignatureState::kMalformed:
         throw Exception(FormatText(m::kSignatureMalformed, check.detail));
     }
@@ -129,14 +134,13 @@ void VerifyContainer(CommandContext& c, const std::string& in, const std::string
     RequireContainer(image.data(), image.size(), image.size());
     if (!from.empty()) throw Exception(m::kFromNeedsPatches);
     if (requireSigned) throw Exception(m::kContainerNotSigned);
-    const ByteVector expected = ReadGiven(c, game);
-    c.file = in;
-    DigestStream compare(nullptr, &expected);
+    const ByteVector expected = ReadGiven(game);
+    publish::DigestStream compare(nullptr, &expected);
     if (payload::DecodeHeldContainer(image.data(), image.size(), compare, std::nullopt) !=
         payload::PayloadResult::kIntact)
         throw Exception(m::kContainerMalformed);
-    const BuildDigest carried = compare.Finish();
-    if (!compare.SameAsExpected()) OtherBuild(game, carried, DigestOf(expected));
+    const publish::BuildDigest carried = compare.Finish();
+    if (!compare.SameAsExpected()) OtherBuild(game, carried, publish::DigestOf(expected));
     c.out << Verified(in, game, carried);
 }
 
@@ -144,18 +148,19 @@ void VerifyContainer(CommandContext& c, const std::string& in, const std::string
 
 void Verify(CommandContext& c, const std::string& setup, const std::string& game, const std::vector<std::string>& from,
             bool requireSigned) {
-    c.file = setup;
-    if (IdentifyFile(setup).directory) throw Exception(m::kDirectory);
-    const ByteVector image = ReadWholeFile(setup, RequirePackableSize);
-    if (!HasPeHeaders(image)) return VerifyContainer(c, setup, game, from, requireSigned, image);
-    const SetupContents contents = ReadSetupOrStub(image);
-    RequirePayload(contents);
-    const ByteVector expected = ReadGiven(c, game);
-    c.file = setup;
-    if (contents.hasPatchSet)
-        VerifyPatched(c, setup, game, from, contents, expected);
-    else
-        VerifyFull(c, setup, game, from, contents, expected);
-    c.file = setup;
-    VerifySignature(c, image, requireSigned);
+    AboutFile(setup, [&] {
+        if (IdentifyFile(setup).directory) throw Exception(m::kDirectory);
+        const ByteVector image = ReadWholeFile(setup, RequirePackableSize);
+        if (!HasPeHeaders(image)) return VerifyContainer(c, setup, game, from, requireSigned, image);
+        const SetupContents contents = ReadSetupOrStub(image);
+        RequirePayload(contents);
+        const ByteVector expected = ReadGiven(game);
+        if (contents.hasPatchSet)
+            VerifyPatched(c, setup, game, from, contents, expected);
+        else
+            VerifyFull(c, setup, game, from, contents, expected);
+        VerifySignature(c, image, requireSigned);
+    });
 }
+
+}  // namespace packer

@@ -3,7 +3,9 @@
 // constant).
 #pragma once
 
+#include "message_template.h"
+
 namespace encoder_msg {
-inline constexpr const char* kInputTooLarge = "the input has %s bytes, more than a container holds (%s)";
-inline constexpr const char* kTokenStreamTooLong = "the token stream would take %s bytes, more than a container holds";
+inline constexpr Template<2> kInputTooLarge{"the input has %s bytes, more than a container holds (%s)"};
+inline constexpr Template<1> kTokenStreamTooLong{"the token stream would take %s bytes, more than a container holds"};
 }  // namespace encoder_msg

@@ -28,8 +28,8 @@ constexpr double kSortShare = 0.88;
 
 void RequirePackableSize(std::uint64_t size) {
     if (size > std::uint64_t(payload::kMaxDecodedLength))
-        throw Exception(FormatMessage2(encoder_msg::kInputTooLarge, std::to_string(size),
-                                       std::to_string(payload::kMaxDecodedLength)));
+        throw Exception(
+            FormatText(encoder_msg::kInputTooLarge, std::to_string(size), std::to_string(payload::kMaxDecodedLength)));
 }
 
 std::vector<std::uint8_t> PackContainer(const std::uint8_t* data, std::size_t size, ProgressFn progress) {

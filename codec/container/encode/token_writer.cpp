@@ -95,7 +95,7 @@ std::vector<std::uint8_t> WriteContainer(const std::uint8_t* data, std::size_t s
     // The decoder refuses streams within kSpareInputBytes of INT_MAX.
     const std::size_t n = out.size() - kHeaderSize;
     if (n > std::size_t(INT_MAX - kSpareInputBytes))
-        throw Exception(FormatMessage1(encoder_msg::kTokenStreamTooLong, std::to_string(n)));
+        throw Exception(FormatText(encoder_msg::kTokenStreamTooLong, std::to_string(n)));
     Header header;
     header.tokenStreamLength = std::int32_t(n);
     header.decodedLength = std::int32_t(size);

@@ -61,7 +61,7 @@ OutputFile::OutputFile(const std::string& target) : target_(OutputTarget(target)
     if (!file_) {
         const std::size_t nameAt = NameStart(target_);
         if (nameAt == 0) throw FileError(packer_os_msg::kCannotWriteHere, error);
-        throw FileError(FormatMessage1(packer_os_msg::kCannotWriteIn, target_.substr(0, nameAt > 1 ? nameAt - 1 : 1)),
+        throw FileError(FormatText(packer_os_msg::kCannotWriteIn, target_.substr(0, nameAt > 1 ? nameAt - 1 : 1)),
                         error);
     }
     open_ = true;

@@ -27,7 +27,7 @@ std::string OsErrorText(std::uint32_t code) {
             wide.pop_back();
         if (!wide.empty()) return WideToUtf8(wide);
     }
-    return FormatMessage1(packer_os_msg::kWindowsError, std::to_string(code));
+    return FormatText(packer_os_msg::kWindowsError, std::to_string(code));
 }
 
 bool IsNotFoundError(std::uint32_t code) { return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND; }

@@ -137,7 +137,7 @@ void BenchSetup(const std::string& file, const std::string& stub) {
     for (int run = 0; run < 3; ++run) {
         std::ostringstream quiet, err;
         const auto start = Clock::now();
-        if (RunPacker({"setup", file, out, "--stub", stub}, quiet, err, false) != 0) {
+        if (packer::RunPacker({"setup", file, out, "--stub", stub}, quiet, err, false) != 0) {
             std::printf("packer setup: %s", err.str().c_str());
             return;
         }

@@ -37,7 +37,6 @@
 #include "best_seconds.h"
 #include "buffer_stream.h"
 #include "child_run.h"
-#include "cli.h"
 #include "decoder.h"
 #include "encoder.h"
 #include "patch_decode.h"

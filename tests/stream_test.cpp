@@ -56,23 +56,6 @@ TEST(Stream, MessageTemplatesTakeTheirArguments) {
     EXPECT_EQ(FormatText(kTwo, "a %s", "b"), "a %s then b");
 }
 
-// Two arguments go in order; a "%s" inside the first stays as it is, and a
-// template with fewer places takes what fits.
-TEST(Stream, TwoArgumentTemplatesFillTheirPlacesInOrder) {
-    const struct {
-        const char* pattern;
-        const char* first;
-        const char* second;
-        const char* want;
-    } cases[] = {
-        {"has %s bytes, at most %s", "12", "10", "has 12 bytes, at most 10"},
-        {"%s then %s", "a %s", "b", "a %s then b"},
-        {"only %s", "a", "b", "only a"},
-        {"none", "a", "b", "none"},
-    };
-    for (const auto& c : cases) EXPECT_EQ(FormatMessage2(c.pattern, c.first, c.second), c.want) << c.pattern;
-}
-
 TEST(FileStream, OpenFailuresNameThePathAndTheKindOfOpen) {
     namespace fs = std::filesystem;
     const std::string missingDir = (fs::temp_directory_path() / "stream_test_no_such_dir").string();

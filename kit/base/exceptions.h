@@ -45,16 +45,3 @@ class ERegistryException : public Exception {
 [[noreturn]] void RaiseReadError();
 [[noreturn]] void RaiseWriteError();
 
-// Replaces the first two "%s" of a text with the arguments, in order; the
-// first argument's own text is never searched. Inline, so that only the
-// programs that call it hold it. Only the patch encoder's one text still
-// uses it; every other text with slots is a Template (message_template.h).
-inline std::string FormatMessage2(const char* pattern, const std::string& first, const std::string& second) {
-    std::string text(pattern);
-    std::string::size_type at = text.find("%s");
-    if (at == std::string::npos) return text;
-    text.replace(at, 2, first);
-    at = text.find("%s", at + first.size());
-    if (at != std::string::npos) text.replace(at, 2, second);
-    return text;
-}

@@ -17,7 +17,3 @@ namespace packer {
 int RunPacker(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, bool showProgress);
 
 }  // namespace packer
-
-// The entry point by its plain name too, for the benchmark programs that run
-// the packer as the publisher does.
-using packer::RunPacker;

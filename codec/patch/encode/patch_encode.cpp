@@ -389,7 +389,7 @@ std::vector<std::uint8_t> Encode(Old& old, const std::uint8_t* newData, std::siz
                                  const PatchOptions& options) {
     const std::size_t oldSize = old.size;
     if (oldSize > kMaxSize || newSize > kMaxSize)
-        throw Exception(FormatMessage2(patch_encoder_msg::kBuildTooLarge, std::to_string(std::max(oldSize, newSize)),
+        throw Exception(FormatText(patch_encoder_msg::kBuildTooLarge, std::to_string(std::max(oldSize, newSize)),
                                        std::to_string(kMaxSize)));
     std::vector<std::uint8_t> start(kHeaderSize);
     Header header;

@@ -3,6 +3,8 @@
 // format's constant).
 #pragma once
 
+#include "message_template.h"
+
 namespace patch_encoder_msg {
-inline constexpr const char* kBuildTooLarge = "a build has %s bytes, more than a patch holds (%s)";
+inline constexpr Template<2> kBuildTooLarge{"a build has %s bytes, more than a patch holds (%s)"};
 }  // namespace patch_encoder_msg

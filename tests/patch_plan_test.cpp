@@ -55,7 +55,9 @@ TEST(PatchPlan, EachKindOfPairIsPlannedFromItsFacts) {
         const PatchPlan plan = PlanPatch(facts);
         EXPECT_EQ(plan.old, c.old);
         EXPECT_EQ(plan.forms, c.forms);
-        if (plan.forms == FormChoice::kBoth) EXPECT_EQ(plan.sideBySide, c.sideBySide);
+        if (plan.forms == FormChoice::kBoth) {
+            EXPECT_EQ(plan.sideBySide, c.sideBySide);
+        }
     }
 }
 
@@ -64,7 +66,9 @@ TEST(PatchPlan, EachKindOfPairIsPlannedFromItsFacts) {
 TEST(PatchPlan, RowsFollowTheSizesOfThePair) {
     const PlanRow* last = nullptr;
     for (const PlanRow& row : kPlanRows) {
-        if (last) EXPECT_GT(row.upTo, last->upTo);
+        if (last) {
+            EXPECT_GT(row.upTo, last->upTo);
+        }
         EXPECT_EQ(&RowFor(row.upTo / 2, row.upTo - row.upTo / 2), &row) << row.name;
         EXPECT_EQ(&RowOf(row.kind), &row) << row.name;
         last = &row;

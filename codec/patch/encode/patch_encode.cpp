@@ -171,7 +171,7 @@ PatchPlan FormsFor(const PlanRow& row, const PatchOptions& options, const std::v
         facts.samplesCovered = samples->paying;
     }
     PatchPlan plan = PlanPatch(facts);
-    if (options.form == PatchForm::kPlain || covers.empty()) plan.forms = FormChoice::kPlain;
+    if (options.form == PatchForm::kPlain) plan.forms = FormChoice::kPlain;
     if (options.form == PatchForm::kCovered && !covers.empty()) plan.forms = FormChoice::kCovered;
     return plan;
 }
@@ -346,6 +346,7 @@ std::vector<std::uint8_t> CodeOnce(Old& given, const std::uint8_t* newData, std:
     PairFacts facts;
     facts.row = &row;
     facts.oldSize = oldSize;
+    bool overRelocated = false;
     Analysing analysing(options.progress);
     if (options.progress) options.progress(PatchStep::kAnalysing, 0);
     const auto coversSet = analysing.Setter(Analysing::kCovers);
@@ -359,13 +360,13 @@ std::vector<std::uint8_t> CodeOnce(Old& given, const std::uint8_t* newData, std:
                     }
                     facts.staged = PlanStaged(old, oldSize, newData, newSize, start, relocated, staged, planning);
                     if (facts.staged) facts.rewritten = Rewritten(old, relocated.data(), oldSize);
-                    if (PlanPatch(facts).old == OldChoice::kRelocated)
+                    overRelocated = PlanPatch(facts).old == OldChoice::kRelocated;
+                    if (overRelocated)
                         relocatedCovers = FindCovers(relocated.data(), std::uint32_t(oldSize), newData,
                                                      std::uint32_t(newSize), relocatedFinding);
                     if (stageReport) stageReport(1);
                 },
                 [&] { analysing.Report(); });
-    const bool overRelocated = PlanPatch(facts).old == OldChoice::kRelocated;
     std::vector<Cover>& picked = overRelocated ? relocatedCovers : covers;
     const std::uint8_t* const base = overRelocated ? relocated.data() : old;
     SampleCosts samples;
@@ -390,7 +391,7 @@ std::vector<std::uint8_t> Encode(Old& old, const std::uint8_t* newData, std::siz
     const std::size_t oldSize = old.size;
     if (oldSize > kMaxSize || newSize > kMaxSize)
         throw Exception(FormatText(patch_encoder_msg::kBuildTooLarge, std::to_string(std::max(oldSize, newSize)),
-                                       std::to_string(kMaxSize)));
+                                   std::to_string(kMaxSize)));
     std::vector<std::uint8_t> start(kHeaderSize);
     Header header;
     header.pb = options.pb;
